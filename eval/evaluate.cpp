@@ -13,6 +13,10 @@
 
 namespace Velmar {
 
+// The clamp of every returned score is what keeps the promise of the
+// parameter block's limit.
+static_assert(EvalScoreLimit <= StaticEvalLimit, "static evaluations must stay inside the promised range");
+
 namespace {
 
 // ------------------------------------------------------------ masks
