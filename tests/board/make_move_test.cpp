@@ -216,6 +216,12 @@ TEST(PseudoLegality, StaleWordsAreRefused) {
     EXPECT_FALSE(positionFrom("4k3/8/8/8/8/8/8/4KB1R w K - 0 1").isPseudoLegal(castle));
     EXPECT_FALSE(positionFrom("4kr2/8/8/8/8/8/8/4K2R w K - 0 1").isPseudoLegal(castle));
     EXPECT_FALSE(positionFrom("4k3/8/8/8/8/8/8/4K2R w - - 0 1").isPseudoLegal(castle));
+    // Chess960: the castling rook shields the king's destination until it
+    // moves (enemy rook a1, our rook b1, king d1 castling to c1).
+    ChessPosition shield = positionFrom("4k3/8/8/8/8/8/8/rR1K4 w Q - 0 1");
+    const ChessMove longCastle = makeMove(3, 1, King) | MoveCastleFlag;
+    EXPECT_FALSE(shield.isPseudoLegal(longCastle));
+    EXPECT_TRUE(positionFrom("4k3/8/8/8/8/8/8/1R1K4 w Q - 0 1").isPseudoLegal(longCastle));
     // Double step across an occupied square; pawn jumping across the edge.
     ChessPosition d = positionFrom("4k3/8/8/8/8/4n3/4P2P/4K3 w - - 0 1");
     EXPECT_FALSE(d.isPseudoLegal(makeMove(12, 28, Pawn)));

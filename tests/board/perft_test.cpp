@@ -76,6 +76,24 @@ TEST(Perft, DetailedCounts) {
     EXPECT_EQ(none.nodeCount, 0u);
 }
 
+TEST(Perft, CastlingArrangements) {
+    // Counts from an outside reference engine: outermost rooks for K/Q, a
+    // castling rook that shields the king's destination, an attacked
+    // destination with the king on the b-file, and Kiwipete without its h3 pawn.
+    const std::vector<ChessPerftCase> cases = {
+        {"shielding rook", "4k3/8/8/8/8/8/8/rR1K4 w Q -", {{1, 7}, {2, 84}, {3, 1190}, {4, 18483}}},
+        {"outermost king-side rook", "4k3/8/8/8/8/8/8/4KR1R w K -", {{1, 20}, {2, 60}, {3, 1534}, {4, 8117}}},
+        {"both wings", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", {{1, 26}, {2, 568}, {3, 13744}, {4, 314346}}},
+        {"attacked c1", "2r1k3/8/8/8/8/8/8/RK6 w Q -", {{1, 9}, {2, 125}, {3, 1759}, {4, 27227}}},
+        {"king between rooks", "rkr5/pppppppp/8/8/8/8/PPPPPPPP/RKR5 w KQkq -", {{1, 22}, {2, 484}, {3, 10720}, {4, 237384}}},
+        {"enemy rook on the back rank", "1k6/8/8/8/8/8/8/1KR4r w K -", {{1, 9}, {2, 125}, {3, 1686}, {4, 25473}}},
+        {"outermost queen-side rooks", "r2r3k/8/8/8/8/8/8/R2R3K b Qq -", {{1, 24}, {2, 492}, {3, 11958}, {4, 275606}}},
+        {"kiwipete without h3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q2/PPPBBPPP/R3K2R w KQkq -",
+         {{1, 49}, {2, 2125}, {3, 104208}, {4, 4394221}}},
+    };
+    checkCases(cases, 0, cases.size(), 4);
+}
+
 TEST(Perft, TrickyPositions) {
     VELMAR_REQUIRE_SHARED_FILE(path, "perft/tricky.perft");
     const std::vector<ChessPerftCase> cases = loadSuite(path);
