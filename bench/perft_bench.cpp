@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     bool ok = runPosition("startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", quick ? 5 : 6,
                           quick ? 4865609 : 119060324);
-    ok = runPosition("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q2/PPPBBPPP/R3K2R w KQkq - 0 1",
-                     quick ? 4 : 5, quick ? 4394221 : 213222679) &&
+    ok = runPosition("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                     quick ? 4 : 5, quick ? 4085603 : 193690690) &&
          ok;
     std::printf("total time %.3f s\n", secondsSince(start));
     return ok ? 0 : 1;
