@@ -63,14 +63,21 @@ struct ChessScoredMove {
 
 inline constexpr int MaxMoves = 256;
 
-// A move list: 256 entries and an end marker.  Generators append at `end`.
+// A move list: 256 entries and an end marker.  Generators append at `end`
+// and write only the move word (the score belongs to whoever sorts the list).
+// A list never grows past its capacity: positions with absurd material could
+// otherwise have more pseudo-legal moves than fit, and those extra moves are
+// dropped rather than written beyond the array.
 struct ChessMoveList {
     ChessScoredMove moves[MaxMoves];
     int end = 0;
 
     void clear() { end = 0; }
     int size() const { return end; }
-    void add(ChessMove m) { moves[end++] = ChessScoredMove{m, 0}; }
+    bool full() const { return end >= MaxMoves; }
+    void add(ChessMove m) {
+        if (end < MaxMoves) moves[end++].move = m;
+    }
 };
 
 // Scores, in centipawns from the side to move's view.
