@@ -93,6 +93,14 @@ struct ChessEvalParameterEntry {
 
 inline constexpr int EvalParameterCount = 365;
 
+// The range a value loaded into a table is clamped to.
+inline constexpr int parameterMinimum(ChessParameterTable table) {
+    return table == ParamMaterial ? 0 : -TermValueLimit;
+}
+inline constexpr int parameterMaximum(ChessParameterTable table) {
+    return table == ParamMaterial ? MaterialValueLimit : TermValueLimit;
+}
+
 struct ChessEvalParameters {
     ChessScorePair psqt[8][64] = {};
     ChessScorePair outpostKnight[64] = {};
