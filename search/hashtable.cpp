@@ -4,9 +4,8 @@
 
 #include <cstring>
 #include <new>
-#include <string>
 
-#include "search/searchlog.h"
+#include "protocol/logger.h"
 
 namespace Velmar {
 
@@ -66,12 +65,12 @@ void ChessHashTable::resize(int64_t sizeMB) {
     uint64_t usedMB = count / HashMinEntries;
     // The request is logged as given unless memory forced a smaller table.
     uint64_t requestedCount = hashEntriesFor(n, 0);
-    searchLog(LogInfo, "main hash table size : " +
-                           std::to_string(count < requestedCount ? usedMB : uint64_t(n)) + " Mb");
+    ChessLogMessage(LogInfo) << "main hash table size : " << (count < requestedCount ? usedMB : uint64_t(n))
+                             << " Mb";
     auto* block = static_cast<ChessHashEntry*>(
         ::operator new[](count * sizeof(ChessHashEntry), BucketAlign, std::nothrow));
     if (!block) {
-        searchLog(LogError, "hash table : out of memory");
+        ChessLogMessage(LogError) << "hash table : out of memory";
         return;
     }
     entries = block;

@@ -68,6 +68,8 @@ public:
 
     // Totals over every thread, for the limit tests and the reports.
     uint64_t totalNodes() const;
+    // Another thread than master could help it at a split point.
+    bool isAnyThreadAvailable(const ChessSearchThread* master) const;
     uint64_t totalTbHits() const;
     int maxSelDepth() const;
 
