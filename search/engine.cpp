@@ -204,7 +204,10 @@ std::string ChessEngine::formatMoveList(const ChessMove* moves, int count) const
 
 bool ChessEngine::checkLimits() {
     if (threadPool.stop.load()) return false;
-    if (checkCounter.fetch_add(1, std::memory_order_relaxed) + 1 < checkInterval) return true;
+    // Relaxed: a count lost to the main thread's reset only delays a test.
+    const uint64_t count = checkCounter.load(std::memory_order_relaxed) + 1;
+    checkCounter.store(count, std::memory_order_relaxed);
+    if (count < checkInterval) return true;
     checkCounter.store(0, std::memory_order_relaxed);
     if (pondering.load() || limits.mode == SearchModeDepth) return true;
     if (limits.mode == SearchModeNodes) {

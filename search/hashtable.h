@@ -39,6 +39,10 @@ public:
     // The move of the entry holding key, 0 when none does; the entry keeps its age.
     ChessMove findMove(uint64_t key) const;
     uint64_t hashFull() const;
+    // Starts loading the bucket of key into the cache.
+    void prefetch(uint64_t key) const {
+        if (entries) __builtin_prefetch(entries + (key & indexMask));
+    }
 
     ChessHashEntry* entries = nullptr;
     uint64_t entryCount = 0;

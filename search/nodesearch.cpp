@@ -256,6 +256,7 @@ int ChessSearch::node(int alpha, int beta, int depth, int ply, bool inCheck) {
         const bool givesCheck = position.isInCheck();
         const bool extended = givesCheck || isPawnToSeventh(m, us);
         const int newDepth = extended ? depth : depth - 2;
+        if (newDepth > 1) hashTable->prefetch(position.key);
 
         if (!PV) {
             const bool advancedPawn = isAdvancedPawnMove(m, us);
@@ -270,7 +271,7 @@ int ChessSearch::node(int alpha, int beta, int depth, int ply, bool inCheck) {
             }
         }
 
-        thread->nodes.fetch_add(1, std::memory_order_relaxed);
+        thread->countNode();
         keyHistory->push(key);
         int v;
         if (moveCount == 0) {

@@ -57,7 +57,7 @@ int ChessSearch::quiesce(int alpha, int beta, int qdepth, int ply, bool inCheck)
             continue;
         }
         anyLegal = true;
-        thread->nodes.fetch_add(1, std::memory_order_relaxed);
+        thread->countNode();
         const bool givesCheck = position.isInCheck();
         keyHistory->push(key);
         const int v = -quiesce<PV>(-beta, -best, qdepth - 1, ply + 1, givesCheck);

@@ -143,7 +143,7 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
                     ChessUndoInfo undo;
                     position.makeMove(m, undo);
                     plies[0].move = m;
-                    thread->nodes.fetch_add(1, std::memory_order_relaxed);
+                    thread->countNode();
                     if (mainThread && reportProgress) engine->notifyCurrentMove(m, moveCount + 1);
 
                     const bool givesCheck = position.isInCheck();

@@ -34,6 +34,9 @@ public:
     virtual void run() {}
 
     void clearTables();
+    // Only the thread itself raises its counters, so a plain load and store
+    // does the add without a locked instruction.
+    void countNode() { nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     void resetCounters();
 
     std::thread thread;

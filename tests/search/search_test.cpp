@@ -24,7 +24,9 @@ protected:
     }
 
     RecordingListener::Finished searchToDepth(const std::string& fen, int depth) {
-        if (!fen.empty()) EXPECT_TRUE(engine->setPosition(fen)) << fen;
+        if (!fen.empty()) {
+            EXPECT_TRUE(engine->setPosition(fen)) << fen;
+        }
         engine->limits.mode = SearchModeDepth;
         engine->limits.depth = depth;
         return run();
@@ -142,7 +144,9 @@ TEST_F(SearchTest, EveryReportedLineIsLegalFromTheRoot) {
             EXPECT_TRUE(playsLegally(engine->position, info.pv)) << fen << " depth " << info.depth;
         }
         EXPECT_EQ(result.best, listener.infos.back().pv.front());
-        if (listener.infos.back().pv.size() >= 2) EXPECT_EQ(result.ponder, listener.infos.back().pv[1]);
+        if (listener.infos.back().pv.size() >= 2) {
+            EXPECT_EQ(result.ponder, listener.infos.back().pv[1]);
+        }
     }
 }
 
