@@ -85,8 +85,11 @@ void kingMoves(const ChessPosition& p, ChessMoveList& list, Bitboard targets) {
     }
 }
 
+// En-passant captures are allowed when the victim is in `targets`, or when
+// the destination is in `epDestinations` (an evasion whose capture lands on a
+// square that blocks the check).
 template <int Us>
-void pawnCaptures(const ChessPosition& p, ChessMoveList& list, Bitboard targets) {
+void pawnCaptures(const ChessPosition& p, ChessMoveList& list, Bitboard targets, Bitboard epDestinations = 0) {
     using G = PawnGeometry<Us>;
     const Bitboard pawns = p.pieces[Us][Pawn] & ~G::BeforePromotion;
     addPawnMoves(p, list, G::firstDiagonal(pawns) & targets, G::FirstStep);
@@ -94,8 +97,8 @@ void pawnCaptures(const ChessPosition& p, ChessMoveList& list, Bitboard targets)
     if (p.epFile) {
         const int file = p.epFile - 1;
         const int victim = makeSquare(file, Us == White ? 4 : 3);
-        if (targets & SquareBit[victim]) {
-            const int to = victim + G::Forward;
+        const int to = victim + G::Forward;
+        if ((targets & SquareBit[victim]) || (epDestinations & SquareBit[to])) {
             for (Bitboard b = PawnAttacks[Us ^ 1][to] & p.pieces[Us][Pawn]; b;)
                 list.add(makeMove(popLowestSquare(b), to, Pawn, Pawn) | MoveEnPassantFlag);
         }
@@ -214,7 +217,7 @@ int evasions(const ChessPosition& p, ChessMoveList& list) {
     const int checker = lowestSquare(checkers);
     const Bitboard block = BetweenSquares[king][checker];
     pieceMoves<Us>(p, list, (checkers | block) & ~p.occupiedBy[Us]);
-    pawnCaptures<Us>(p, list, checkers);
+    pawnCaptures<Us>(p, list, checkers, block);
     promoCaptures<Us>(p, list, checkers, false);
     pawnPushes<Us>(p, list, block);
     pushPromotions<Us>(p, list, block & PawnGeometry<Us>::PromotionRank, false);

@@ -70,7 +70,15 @@ bool ChessPosition::isPseudoLegal(ChessMove move) const {
             const int low = king < target ? king : target, high = king < target ? target : king;
             for (int s = low; s <= high; ++s)
                 if (isSquareAttacked(s, them)) return false;
-            return true;
+            // The squares above are tested with the rook still at home; in
+            // Chess960 that rook can shield the king's destination along the
+            // back rank (enemy rook a1, our rook b1, king d1 going to c1), so the
+            // destination is tested again as it stands after castling.
+            const Bitboard after =
+                (occupied & ~SquareBit[king] & ~toBit) | SquareBit[target] | SquareBit[CastleRookTo[wing][us]];
+            const Bitboard* enemy = pieces[them];
+            return !(rookAttacks(target, after) & (enemy[Rook] | enemy[Queen])) &&
+                   !(bishopAttacks(target, after) & (enemy[Bishop] | enemy[Queen]));
         }
         return false;
     }

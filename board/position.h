@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "board/bitboard.h"
 #include "board/types.h"
@@ -69,27 +70,27 @@ struct ChessUndoInfo {
 };
 
 struct ChessPosition {
-    uint64_t key;
-    uint64_t pawnKey;
-    Bitboard occupied;
-    Bitboard occupiedBy[2];
-    Bitboard pieces[2][8];
-    uint8_t board[64];
-    int32_t material[2];
-    int32_t sideToMove;
-    int32_t phase[2];
-    int32_t padding0;  // keeps the record free of hidden padding bytes
-    uint64_t materialSignature;
-    int32_t kingSquare[2];
-    uint8_t castlingRights;
-    uint8_t epFile;
-    uint8_t halfmoveClock;
-    uint8_t padding1[5];
-    Bitboard castlingPath[2][2];
-    int32_t castlingKingSquare[2];
-    int32_t castlingRookSquare[2][2];
-    int32_t chess960;
-    int32_t padding2;
+    uint64_t key = 0;
+    uint64_t pawnKey = 0;
+    Bitboard occupied = 0;
+    Bitboard occupiedBy[2] = {};
+    Bitboard pieces[2][8] = {};
+    uint8_t board[64] = {};
+    int32_t material[2] = {};
+    int32_t sideToMove = 0;
+    int32_t phase[2] = {};
+    int32_t padding0 = 0;  // keeps the record free of hidden padding bytes
+    uint64_t materialSignature = 0;
+    int32_t kingSquare[2] = {};
+    uint8_t castlingRights = 0;
+    uint8_t epFile = 0;
+    uint8_t halfmoveClock = 0;
+    uint8_t padding1[5] = {};
+    Bitboard castlingPath[2][2] = {};
+    int32_t castlingKingSquare[2] = {};
+    int32_t castlingRookSquare[2][2] = {};
+    int32_t chess960 = 0;
+    int32_t padding2 = 0;
 
     // ----- setting up (position.cpp, fen.cpp)
 
@@ -157,6 +158,10 @@ struct ChessPosition {
    private:
     void setUpCastling(const int rookFile[2][2]);
 };
+
+// Searchers copy the record as one block and tests compare it byte by byte.
+static_assert(std::is_trivially_copyable_v<ChessPosition>);
+static_assert(std::has_unique_object_representations_v<ChessPosition>);
 
 // ------------------------------------------------------ hot path, inline
 

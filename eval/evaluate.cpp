@@ -270,6 +270,9 @@ bool collectEvalTerms(const ChessEvalParameters& p, const ChessPosition& positio
         return true;
     }
 
+    // Start fetching the pawn entry now; it is needed a few steps below.
+    if (pawnTable && position.pawnKey) __builtin_prefetch(&pawnTable->entry(position.pawnKey));
+
     const int phaseSum = position.phase[Black] + position.phase[White];
     terms.scale = NormalScaleFactor;
     if (phaseSum <= 8) {

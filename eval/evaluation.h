@@ -49,11 +49,14 @@ inline int clampEvalScore(int score) {
     return score > EvalScoreLimit ? EvalScoreLimit : score < -EvalScoreLimit ? -EvalScoreLimit : score;
 }
 
-// Blends the two halves by the phase (White's view).
+// Blends the two halves by the phase (White's view).  The result is held to
+// a few times the final range, so that later steps cannot overflow; the final
+// clamp comes with the tempo.
 inline int taperScore(long long mid, long long end, int phase, int scale) {
     const long long scaledEnd = end * scale / 32;
     const long long score = (mid * phase + scaledEnd * (MaxPhase - phase)) / MaxPhase;
-    return int(score > 4 * EvalScoreLimit ? 4 * EvalScoreLimit : score < -4 * EvalScoreLimit ? -4 * EvalScoreLimit : score);
+    constexpr long long bound = 4LL * EvalScoreLimit;
+    return int(score > bound ? bound : score < -bound ? -bound : score);
 }
 
 // White's score to the side to move's, with the tempo, inside the range.

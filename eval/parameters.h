@@ -16,9 +16,15 @@ struct ChessPawnHashTable;
 struct ChessEvalInfo;
 
 // Ranges that values read from personality and eval-data files are clamped
-// to.  With every value inside them no evaluation arithmetic can overflow;
-// `staticEvalBound` then checks that the block as a whole keeps every static
-// evaluation below `StaticEvalLimit`, clear of the tablebase and mate scores.
+// to.  Inside them no sum or product of the evaluation can overflow, even on
+// a board packed with men, and the lazy material cut (at most 15 pieces a
+// side at MaterialValueLimit) stays below the tablebase scores.  Values each
+// in range can still add up: `staticEvalBound` works out how far the block as
+// a whole can carry a static evaluation of a position with at most 16 men a
+// side, and a personality that could reach `StaticEvalLimit` is refused in
+// favour of the default tables (whose bound, even with every percentage at
+// its limit, is about 29100).  30000 leaves the mate scores (from 31744) and
+// the tablebase scores (31743 less the ply) clear.
 inline constexpr int MaterialValueLimit = 2000;  // material halves: 0 .. 2000
 inline constexpr int TermValueLimit = 1000;      // any other half: -1000 .. 1000
 inline constexpr int PercentageLimit = 200;      // personality percentages: 0 .. 200
