@@ -40,18 +40,20 @@ void runSearchOnCallingThread(ChessEngine& engine) {
         return;
     }
 
-    engine.timeBudget = engine.limits.moveTime < 0 ? 0 : uint64_t(engine.limits.moveTime);
-    engine.maxDepth = 127;
-    engine.checkInterval = 4096;
+    ChessBudgetRequest request;
+    request.mode = engine.limits.mode;
+    request.moveTime = engine.limits.moveTime;
+    request.nodes = engine.limits.nodes;
+    request.depth = engine.limits.depth;
+    request.timeLeft = engine.limits.timeLeft[us];
+    request.increment = engine.limits.increment[us];
+    request.movesToGo = engine.limits.movesToGo;
+    request.searchCount = engine.searchCount;
+    const ChessSearchBudget budget = computeSearchBudget(request);
+    engine.timeBudget = budget.timeBudget;
+    engine.maxDepth = budget.maxDepth;
+    engine.checkInterval = budget.checkInterval;
     engine.checkCounter = 0;
-    switch (engine.limits.mode) {
-    case SearchModeDepth: engine.maxDepth = engine.limits.depth; break;
-    case SearchModeNodes:
-        if (engine.limits.nodes <= 4095) engine.checkInterval = engine.limits.nodes;
-        break;
-    case SearchModeInfinite: engine.timeBudget = NoTimeLimit; break;
-    default: break;
-    }
     engine.hashTable.newSearch();
 
     auto stack = std::make_unique<ChessSearchStack>();

@@ -221,10 +221,9 @@ bool ChessEngine::checkLimits() {
 
 void ChessEngine::throttleSpeed() {
     if (threadPool.stop.load() || threadPool.threads.empty()) return;
-    const uint64_t elapsed = elapsedMs();
-    const uint64_t rate = threadPool.totalNodes() * 1000 / (elapsed + 1);
-    if (rate <= targetNps) return;
-    if (elapsed + 116 < timeBudget) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const ChessThrottleAction action = throttleDecision(elapsedMs(), threadPool.totalNodes(), targetNps, timeBudget);
+    if (!action.overRate) return;
+    if (action.sleep) std::this_thread::sleep_for(std::chrono::milliseconds(ThrottleSleepMs));
     checkCounter.store(checkInterval, std::memory_order_relaxed);
 }
 

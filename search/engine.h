@@ -11,14 +11,15 @@
 
 #include "board/position.h"
 #include "eval/parameters.h"
+#include "search/book.h"
 #include "search/hashtable.h"
 #include "search/keyhistory.h"
 #include "search/listener.h"
 #include "search/searchthread.h"
+#include "search/strength.h"
+#include "search/timeman.h"
 
 namespace Velmar {
-
-enum ChessStrengthMode : int { StrengthModeSpeed = 0, StrengthModeNodes = 1 };
 
 // What the protocols and tools fill in before a search.
 struct ChessSearchLimits {
@@ -31,8 +32,6 @@ struct ChessSearchLimits {
     int timeLeft[2] = {0, 0};
     int baseTime = 0;
 };
-
-inline constexpr uint64_t NoTimeLimit = ~uint64_t(0);
 
 inline uint64_t steadyNanoseconds() {
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -91,6 +90,7 @@ public:
     std::vector<ChessMove> gameMoves;
     std::vector<ChessUndoInfo> gameUndo;
     ChessSearchThreadPool threadPool;
+    ChessOpeningBook book;
     uint64_t startTime;
     int rootSide = White;
     int multiPV = 1;

@@ -23,6 +23,10 @@ inline constexpr int64_t HashMaxMB = 65536;
 // two, then halved until it takes at most half of the physical memory.
 uint64_t hashEntriesFor(int64_t sizeMB, uint64_t physicalBytes);
 
+// The depth byte of an entry: deeper searches (the helpers' endless last
+// iteration) are kept as 255 rather than wrapped around to shallow ones.
+inline uint8_t storedDepth(int depth) { return uint8_t(depth < 255 ? depth : 255); }
+
 class ChessHashTable {
 public:
     ChessHashTable() = default;

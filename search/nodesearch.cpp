@@ -302,7 +302,7 @@ int ChessSearch::node(int alpha, int beta, int depth, int ply, bool inCheck) {
                     rewardQuiet(ply, m, d * d, quietsCount);
                     thread->counterMoves[us][moveFrom(previous)][moveTo(previous)] = m;
                 }
-                hashTable->store(key, m, v, uint8_t(depth), ply, BoundLower);
+                hashTable->store(key, m, v, storedDepth(depth), ply, BoundLower);
                 return v;
             }
             if (PV) pvTable->update(ply, m);
@@ -319,7 +319,7 @@ int ChessSearch::node(int alpha, int beta, int depth, int ply, bool inCheck) {
                     rewardQuiet(ply, bestMove, d * d, quietsCount);
                     thread->counterMoves[us][moveFrom(previous)][moveTo(previous)] = bestMove;
                 }
-                hashTable->store(key, bestMove, alpha, uint8_t(depth), ply, BoundLower);
+                hashTable->store(key, bestMove, alpha, storedDepth(depth), ply, BoundLower);
                 return alpha;
             }
             break;
@@ -330,7 +330,7 @@ int ChessSearch::node(int alpha, int beta, int depth, int ply, bool inCheck) {
         pvTable->clearRow(ply);
         return inCheck ? ply - MateScore : drawScore();
     }
-    hashTable->store(key, bestMove ? bestMove : hashMove, alpha, uint8_t(depth), ply,
+    hashTable->store(key, bestMove ? bestMove : hashMove, alpha, storedDepth(depth), ply,
                      bestMove ? BoundExact : BoundUpper);
     return alpha;
 }

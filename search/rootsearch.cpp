@@ -171,7 +171,7 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
                         pvTable->update(0, m);
                         if (v >= beta) {
                             if (moveIsQuiet(m) && !inCheck) rewardQuiet(0, m, it * it, quietsCount);
-                            hashTable->store(rootKey, m, v, uint8_t(2 * it), 0, BoundLower);
+                            hashTable->store(rootKey, m, v, storedDepth(2 * it), 0, BoundLower);
                             value = v;
                             finished = true;
                             break;
@@ -184,10 +184,10 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
                                    &bestMove)) {
                         if (alpha >= beta) {
                             if (moveIsQuiet(bestMove) && !inCheck) rewardQuiet(0, bestMove, it * it, quietsCount);
-                            if (!stopped()) hashTable->store(rootKey, bestMove, alpha, uint8_t(2 * it), 0, BoundLower);
+                            if (!stopped()) hashTable->store(rootKey, bestMove, alpha, storedDepth(2 * it), 0, BoundLower);
                         } else if (!stopped()) {
                             // A split point ended by the stop flag has not seen every move.
-                            hashTable->store(rootKey, bestMove, alpha, uint8_t(2 * it), 0,
+                            hashTable->store(rootKey, bestMove, alpha, storedDepth(2 * it), 0,
                                              bestMove ? BoundExact : BoundUpper);
                         }
                         value = alpha;
@@ -199,7 +199,7 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
                     if (moveCount == 0) {
                         value = inCheck ? -MateScore : drawScore();
                     } else {
-                        hashTable->store(rootKey, bestMove, alpha, uint8_t(2 * it), 0,
+                        hashTable->store(rootKey, bestMove, alpha, storedDepth(2 * it), 0,
                                          bestMove ? BoundExact : BoundUpper);
                         value = alpha;
                     }

@@ -167,9 +167,11 @@ private:
             }
         }
         // Every capture of a piece worth at least the capturer is tried.
-        for (ChessMove m : legal)
-            if (moveCaptured(m) && !movePromotion(m) && SeePieceValue[moveCaptured(m)] >= SeePieceValue[movePiece(m)])
+        for (ChessMove m : legal) {
+            if (moveCaptured(m) && !movePromotion(m) && SeePieceValue[moveCaptured(m)] >= SeePieceValue[movePiece(m)]) {
                 EXPECT_TRUE(seen.count(m)) << m;
+            }
+        }
     }
 
     // In check: every legal evasion except under-promotions, once.
@@ -178,7 +180,9 @@ private:
         ChessMovePicker picker = makePicker(&list, &history, StageQEvasionGen);
         std::set<ChessMove> legalSeen;
         for (ChessMove m : walk(picker, pos)) {
-            if (isLegal(pos, m)) EXPECT_TRUE(legalSeen.insert(m).second) << m;
+            if (isLegal(pos, m)) {
+                EXPECT_TRUE(legalSeen.insert(m).second) << m;
+            }
         }
         std::set<ChessMove> expected;
         for (ChessMove m : legal)
@@ -329,7 +333,9 @@ TEST_F(MovePickerTest, ScreenedRookGivesDiscoveredKnightChecks) {
     for (int to : {11, 13, 18, 22, 34, 38, 43, 45}) expected.insert(makeMove(28, to, Knight));
     std::set<ChessMove> knightMoves;
     for (ChessMove m : moves)
-        if (movePiece(m) == Knight) EXPECT_TRUE(knightMoves.insert(m).second) << "listed twice";
+        if (movePiece(m) == Knight) {
+            EXPECT_TRUE(knightMoves.insert(m).second) << "listed twice";
+        }
     EXPECT_EQ(knightMoves, expected);
 }
 
