@@ -95,20 +95,31 @@ int main() {
     initSliderAttacks();
     ChessEvalParameters params;
     params.setDefaults();
-    const std::vector<ChessPosition> positions = benchPositions();
+    const std::vector<ChessPosition> all = benchPositions();
+    // The middle game, where every term has work to do.
+    std::vector<ChessPosition> middle;
+    for (const ChessPosition& p : all)
+        if (p.phase[Black] + p.phase[White] >= 16) middle.push_back(p);
     auto table = std::make_unique<ChessPawnHashTable>();
 
     int64_t checksum = 0;
-    std::printf("evaluation benchmark: %zu positions\n", positions.size());
     const struct {
         const char* name;
         Mode mode;
     } modes[] = {{"pawn hash warm, full window  ", Mode::Warm},
                  {"pawn hash cold, full window  ", Mode::Cold},
                  {"pawn hash warm, window +-50  ", Mode::WarmNarrow}};
-    for (const auto& m : modes) {
-        const double rate = run(params, positions, *table, m.mode, checksum);
-        std::printf("%s %10.0f evaluations/s\n", m.name, rate);
+    const struct {
+        const char* name;
+        const std::vector<ChessPosition>& positions;
+    } sets[] = {{"all positions", all}, {"phase 16 and more", middle}};
+    for (const auto& set : sets) {
+        std::printf("%s: %zu positions\n", set.name, set.positions.size());
+        for (const auto& m : modes) {
+            table->clear();
+            const double rate = run(params, set.positions, *table, m.mode, checksum);
+            std::printf("  %s %10.0f evaluations/s\n", m.name, rate);
+        }
     }
     std::printf("checksum %lld\n", static_cast<long long>(checksum));
     return 0;

@@ -109,9 +109,10 @@ struct ChessPosition {
 
     // ----- moves (inline below, and position.cpp)
 
-    void makeMove(ChessMove move, ChessUndoInfo& undo);
-    void unmakeMove(ChessMove move, const ChessUndoInfo& undo);
-    bool isSquareAttacked(ChessSquare square, int byColour) const;
+    // The hot path: always expanded in place so the loops around them stay tight.
+    [[gnu::always_inline]] void makeMove(ChessMove move, ChessUndoInfo& undo);
+    [[gnu::always_inline]] void unmakeMove(ChessMove move, const ChessUndoInfo& undo);
+    [[gnu::always_inline]] bool isSquareAttacked(ChessSquare square, int byColour) const;
     bool isPseudoLegal(ChessMove move) const;
 
     // ----- static exchange evaluation (see.cpp)

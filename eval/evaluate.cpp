@@ -13,6 +13,10 @@
 
 namespace Velmar {
 
+// The clamp of every returned score is what keeps the promise of the
+// parameter block's limit.
+static_assert(EvalScoreLimit <= StaticEvalLimit, "static evaluations must stay inside the promised range");
+
 namespace {
 
 // ------------------------------------------------------------ masks
@@ -124,6 +128,8 @@ void evaluatePieces(const ChessEvalParameters& p, const ChessPosition& position,
     // Squares of the trapped-piece patterns, written for White and mirrored
     // for Black (a7 <-> a2 and so on).
     const int flip = c == White ? 0 : 56;
+    const int a7 = 48 ^ flip, h7 = 55 ^ flip, a6 = 40 ^ flip, b7 = 49 ^ flip, h6 = 47 ^ flip, g7 = 54 ^ flip;
+    const int b6 = 41 ^ flip, g6 = 46 ^ flip;
 
     for (Bitboard b = position.pieces[c][Knight]; b;) {
         const int s = popLowestSquare(b), index = pieceSquareIndex(c, s);
@@ -133,8 +139,8 @@ void evaluatePieces(const ChessEvalParameters& p, const ChessPosition& position,
         info.attacks[c][Knight] |= a;
         add(mobility, p.mobilityKnight[popCount(a & counted)]);
         if (!has(pawnAttacks[them], s) && has(pawnAttacks[c], s)) add(sum, p.outpostKnight[index]);
-        if ((s == (48 ^ flip) && has(enemyPawns, 40 ^ flip) && has(enemyPawns, 49 ^ flip)) ||
-            (s == (55 ^ flip) && has(enemyPawns, 47 ^ flip) && has(enemyPawns, 54 ^ flip)))
+        if ((s == a7 && has(enemyPawns, a6) && has(enemyPawns, b7)) ||
+            (s == h7 && has(enemyPawns, h6) && has(enemyPawns, g7)))
             add(sum, p.trappedKnight);
     }
 
@@ -146,7 +152,7 @@ void evaluatePieces(const ChessEvalParameters& p, const ChessPosition& position,
         info.attacks[c][Bishop] |= a;
         add(mobility, p.mobilityBishop[popCount(a & counted)]);
         if (!has(pawnAttacks[them], s) && has(pawnAttacks[c], s)) add(sum, p.outpostBishop[index]);
-        if ((s == (48 ^ flip) && has(enemyPawns, 41 ^ flip)) || (s == (55 ^ flip) && has(enemyPawns, 46 ^ flip)))
+        if ((s == a7 && has(enemyPawns, b6)) || (s == h7 && has(enemyPawns, g6)))
             add(sum, p.trappedBishop);
     }
 
@@ -188,11 +194,17 @@ ChessScorePair kingAttack(const ChessEvalParameters& p, const ChessPosition& pos
     const int square = position.kingSquare[c];
     const Bitboard zone = KingAttacks[square];
     const Bitboard(&enemy)[8] = info.attacks[c ^ 1];
-    const int g = popCount(enemy[Knight] & zone) * p.kingAttackWeight[Knight - Knight] +
-                  popCount(enemy[Bishop] & zone) * p.kingAttackWeight[Bishop - Knight] +
-                  popCount(enemy[Rook] & zone) * p.kingAttackWeight[Rook - Knight] +
-                  popCount(enemy[Queen] & zone) * p.kingAttackWeight[Queen - Knight];
-    info.kingPenalty[c] = {-(g * g / 2), -(g / 16)};
+    // The four weights are knight, bishop, rook, queen: index type - Knight.
+    const long long weighted = popCount(enemy[Knight] & zone) * (long long)p.kingAttackWeight[Knight - Knight] +
+                               popCount(enemy[Bishop] & zone) * (long long)p.kingAttackWeight[Bishop - Knight] +
+                               popCount(enemy[Rook] & zone) * (long long)p.kingAttackWeight[Rook - Knight] +
+                               popCount(enemy[Queen] & zone) * (long long)p.kingAttackWeight[Queen - Knight];
+    // Absurd weights must not overflow the sums; real ones stay far below
+    // these bounds (g is at most 96 with the default weights).
+    constexpr long long MaxAttack = 4000, MaxPenalty = MaxAttack * MaxAttack / 2;
+    const long long g = weighted > MaxAttack ? MaxAttack : weighted < -MaxAttack ? -MaxAttack : weighted;
+    info.kingPenalty[c] = {-int(g * g / 2), -int(g / 16)};
+    static_assert(MaxPenalty < (1 << 24), "king penalty must leave room in the sums");
     return p.psqt[King][pieceSquareIndex(c, square)];
 }
 

@@ -25,10 +25,19 @@ uint64_t countMoves(ChessPosition& position, int depth) {
     generateNodeMoves(position, list);
     uint64_t total = 0;
     ChessUndoInfo undo;
+    if (depth == 1) {
+        for (int i = 0; i < list.end; ++i) {
+            const ChessMove move = list.moves[i].move;
+            position.makeMove(move, undo);
+            total += !moverInCheck(position);
+            position.unmakeMove(move, undo);
+        }
+        return total;
+    }
     for (int i = 0; i < list.end; ++i) {
         const ChessMove move = list.moves[i].move;
         position.makeMove(move, undo);
-        if (!moverInCheck(position)) total += depth == 1 ? 1 : countMoves(position, depth - 1);
+        if (!moverInCheck(position)) total += countMoves(position, depth - 1);
         position.unmakeMove(move, undo);
     }
     return total;

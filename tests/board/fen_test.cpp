@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "tools/perft.h"
 
 using namespace Velmar;
 
@@ -236,4 +237,53 @@ TEST(FenReading, RefusesMalformedOrImpossibleText) {
     EXPECT_FALSE(p.setFEN("4k3/8/8/8/8/8/8/4K3 w - -x 0 1"));
     // 16 pieces is the most a side can have.
     EXPECT_TRUE(p.setFEN("4k3/8/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1"));
+}
+
+TEST(FenReading, MutatedTextIsRefusedOrGivesASoundPosition) {
+    // Random edits of valid texts (any byte, insertions, deletions): reading
+    // never touches memory outside the record, and whatever is accepted is a
+    // position the move generators and make/unmake can work with.
+    const std::string seeds[] = {
+        StartFen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 0 9",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 12 40",
+    };
+    uint64_t state = 0xC0FFEE;
+    auto next = [&state]() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return unsigned(state >> 33);
+    };
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = seeds[i % 4];
+        for (int edits = 1 + int(next() % 3); edits > 0; --edits) {
+            const size_t at = next() % (text.size() + 1);
+            const char c = char(next() & 0xFF);
+            switch (next() % 3) {
+            case 0:
+                if (at < text.size()) text[at] = c;
+                break;
+            case 1:
+                text.insert(at, 1, c);
+                break;
+            default:
+                if (at < text.size()) text.erase(at, 1);
+            }
+        }
+        ChessPosition p{};
+        if (!p.setFEN(text)) continue;
+        ++accepted;
+        ASSERT_EQ(p.key, p.computeHashKey()) << text;
+        ASSERT_EQ(popCount(p.pieces[White][King]), 1) << text;
+        ASSERT_EQ(popCount(p.pieces[Black][King]), 1) << text;
+        ASSERT_LE(popCount(p.occupiedBy[White]), 16) << text;
+        ASSERT_LE(popCount(p.occupiedBy[Black]), 16) << text;
+        ASSERT_EQ((p.pieces[White][Pawn] | p.pieces[Black][Pawn]) & (RankBits[0] | RankBits[7]), 0u) << text;
+        ASSERT_FALSE(p.isSquareAttacked(p.kingSquare[p.sideToMove ^ 1], p.sideToMove)) << text;
+        const ChessPosition before = p;
+        (void)perftCount(p, 2);
+        ASSERT_EQ(std::memcmp(&before, &p, sizeof p), 0) << text;
+    }
+    EXPECT_GT(accepted, 100);
 }
