@@ -55,7 +55,13 @@ bool ChessProtocolCECP::processCommand(std::istream& words) {
         forceMode = true;
         resumeAnalysis();
     } else if (command == "result") {
+        // The game is over: no search goes on, an analysis neither.
         haltSearch(false);
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (analyzing) {
+            analyzing = false;
+            engine->limits.mode = modeBeforeAnalysis;
+        }
     } else if (command == "analyze") {
         haltSearch(false);
         std::lock_guard<std::mutex> lock(stateMutex);
