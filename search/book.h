@@ -52,6 +52,9 @@ class ChessOpeningBook {
     // Opens a book file (closing the previous one); true when a book is open.
     // Only regular files are taken: a directory or a pipe is not a book.
     bool open(const std::string& name);
+    void close() {
+        if (file.is_open()) file.close();
+    }
     bool isOpen() const { return file.is_open(); }
     // Entries of the last book opened.
     uint64_t getEntryCount() const { return entryCount; }

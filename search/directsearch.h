@@ -1,7 +1,8 @@
-// One search run to its end on the calling thread, for the tools and tests
-// that want a result without the search threads: the legal root moves, the
-// limit of the engine's search mode, the root search of thread 0 and the
-// search-finished event.
+// One search run to its end, for the tools and tests that want a result
+// before going on.  With search threads running it is an ordinary start
+// followed by the wait for the search-finished event; without any (an engine
+// never given init) the search runs on the calling thread: the same
+// preparation, the root search of a thread-0 object and the event.
 #pragma once
 
 namespace Velmar {

@@ -1,7 +1,5 @@
 #include "search/engine.h"
 
-#include <chrono>
-#include <thread>
 
 #include "board/movetext.h"
 #include "protocol/logger.h"
@@ -33,7 +31,8 @@ inline bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
 
 ChessEngine::ChessEngine() : position(), startTime(steadyNanoseconds()) { position.clear(); }
 
-ChessEngine::~ChessEngine() = default;
+// The threads go first: they use every other member.
+ChessEngine::~ChessEngine() { threadPool.destroyThreads(); }
 
 void ChessEngine::clearGame() {
     gameMoves.clear();
@@ -172,6 +171,8 @@ bool ChessEngine::setPosition(const std::string& fen) {
 }
 
 void ChessEngine::newGame() {
+    // The search reads the game and the table it is about to clear.
+    stopAllSearches();
     position.clear();
     clearGame();
     searchCount = 0;
@@ -202,31 +203,6 @@ std::string ChessEngine::formatMoveList(const ChessMove* moves, int count) const
     return Velmar::formatMoveList(moves, count, position.chess960 != 0);
 }
 
-bool ChessEngine::checkLimits() {
-    if (threadPool.stop.load()) return false;
-    // Relaxed: a count lost to the main thread's reset only delays a test.
-    const uint64_t count = checkCounter.load(std::memory_order_relaxed) + 1;
-    checkCounter.store(count, std::memory_order_relaxed);
-    if (count < checkInterval) return true;
-    checkCounter.store(0, std::memory_order_relaxed);
-    if (pondering.load() || limits.mode == SearchModeDepth) return true;
-    if (limits.mode == SearchModeNodes) {
-        if (limits.nodes > threadPool.totalNodes()) return true;
-    } else if (timeBudget > elapsedMs()) {
-        return true;
-    }
-    threadPool.stop.store(true);
-    return false;
-}
-
-void ChessEngine::throttleSpeed() {
-    if (threadPool.stop.load() || threadPool.threads.empty()) return;
-    const ChessThrottleAction action = throttleDecision(elapsedMs(), threadPool.totalNodes(), targetNps, timeBudget);
-    if (!action.overRate) return;
-    if (action.sleep) std::this_thread::sleep_for(std::chrono::milliseconds(ThrottleSleepMs));
-    checkCounter.store(checkInterval, std::memory_order_relaxed);
-}
-
 void ChessEngine::notifySearchInfo(int multiPVIndex, int depth, int score, const ChessMove* pv, int pvLength,
                                    uint64_t nodes, uint64_t timeMs, int selDepth, int bound, uint64_t tbHits) {
     for (ChessEngineListener* listener : listeners)
@@ -247,7 +223,12 @@ void ChessEngine::notifyCurrentMove(ChessMove move, int moveNumber) {
 
 void ChessEngine::notifySearchFinished(ChessMove bestMove, ChessMove ponderMove, int depth, int selDepth,
                                        uint64_t nodes, uint64_t timeMs) {
-    for (ChessEngineListener* listener : listeners)
+    // From here on a stop can no longer end this search: it ends the one a
+    // listener may request inside the event.
+    if (threadPool.onMainSearchThread()) threadPool.markSearchDone();
+    // Read once, so that a listener removing itself cannot upset the loop.
+    const std::vector<ChessEngineListener*> receivers = listeners;
+    for (ChessEngineListener* listener : receivers)
         listener->onSearchFinished(this, bestMove, ponderMove, depth, selDepth, nodes, timeMs);
 }
 

@@ -87,7 +87,8 @@ bool ChessSearch::abandoned() const { return stopped() || (splitting && thread->
 
 bool ChessSearch::nodeLimitReached() const {
     if (thread->completedDepth <= 0) return false;
-    uint64_t limit = engine->strengthNodeLimit ? engine->strengthNodeLimit : engine->limits.nodes;
+    const uint64_t limit =
+        engine->strengthNodeLimit ? engine->strengthNodeLimit : engine->limits.nodes.load(std::memory_order_relaxed);
     return pool->totalNodes() >= limit;
 }
 

@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "search/engine.h"
+
 namespace Velmar {
+
+namespace {
+
+// Set by each search thread as its first act, so that the engine can tell
+// a request made from inside an event (on thread 0) from one of the main thread.
+thread_local ChessSearchThread* runningThread = nullptr;
+
+}  // namespace
 
 ChessSearchThread::ChessSearchThread(int id_, int type_, ChessSearchThreadPool* pool_, ChessEngine* engine_)
     : type(type_), id(id_), pool(pool_), engine(engine_) {
@@ -26,28 +36,26 @@ void ChessSearchThread::resetCounters() {
     tbHits.store(0);
 }
 
-uint64_t ChessSearchThreadPool::totalNodes() const {
-    uint64_t sum = 0;
-    for (const auto& t : threads) sum += t->nodes.load(std::memory_order_relaxed);
-    return sum;
+void ChessSearchThread::start() {
+    exitRequested.store(false);
+    thread = std::thread([this] {
+        runningThread = this;
+        run();
+    });
 }
 
-uint64_t ChessSearchThreadPool::totalTbHits() const {
-    uint64_t sum = 0;
-    for (const auto& t : threads) sum += t->tbHits.load(std::memory_order_relaxed);
-    return sum;
+ChessSearchThread* ChessSearchThread::current() { return runningThread; }
+
+bool ChessSearchThread::waitForStart() {
+    std::unique_lock<std::mutex> lock(mutex);
+    wakeUp.wait(lock, [this] { return thinking.load() || exitRequested.load(); });
+    return !exitRequested.load();
 }
 
-int ChessSearchThreadPool::maxSelDepth() const {
-    int deepest = 0;
-    for (const auto& t : threads) deepest = std::max(deepest, int(t->selDepth.load(std::memory_order_relaxed)));
-    return deepest;
-}
-
-bool ChessSearchThreadPool::isAnyThreadAvailable(const ChessSearchThread* master) const {
-    for (const auto& t : threads)
-        if (t->id != master->id && t->isAvailableTo(master)) return true;
-    return false;
+void ChessSearchThread::reportResult(const ChessSearchThread& result) {
+    const uint64_t elapsed = (steadyNanoseconds() - engine->startTime.load()) / 1000000;
+    engine->notifySearchFinished(result.bestMove, result.ponderMove, result.completedDepth,
+                                 std::max(0, pool->maxSelDepth()), pool->totalNodes(), elapsed);
 }
 
 }  // namespace Velmar

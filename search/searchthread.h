@@ -1,6 +1,7 @@
 // The search threads and their pool: per-thread counters, results and
-// ordering tables.  This file holds what the search itself reads and writes;
-// starting and waking the system threads is done by the pool.
+// ordering tables, the system threads and the start/stop bookkeeping.
+// Thread 0 drives every search; the kind-specific loops are in ybwcthread.h
+// and lazythread.h.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,9 @@ class ChessSearchThreadPool;
 
 enum ChessSMPMode : int { SMPModeYBWC = 0, SMPModeLazy = 1 };
 
+inline constexpr int MaxThreadsYBWC = 64;   // one bit each in a split point's helper mask
+inline constexpr int MaxThreadsLazy = 256;
+
 class ChessSearchThread {
 public:
     ChessSearchThread(int id, int type, ChessSearchThreadPool* pool, ChessEngine* engine);
@@ -38,6 +42,11 @@ public:
     // does the add without a locked instruction.
     void countNode() { nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     void resetCounters();
+
+    // Starts the system thread on run().
+    void start();
+    // The search thread the caller is running on; null on any other thread.
+    static ChessSearchThread* current();
 
     std::thread thread;
     std::condition_variable wakeUp;
@@ -61,13 +70,35 @@ public:
     ChessMove counterMoves[2][64][64];
     ChessMove killers[128][2];
     ChessPawnHashTable pawnHashTable;
+
+protected:
+    // Thread 0: sleeps until a search is requested; false when asked to exit.
+    bool waitForStart();
+    // Thread 0: onSearchFinished with the result of `result` and the totals
+    // of every thread.
+    void reportResult(const ChessSearchThread& result);
 };
 
 class ChessSearchThreadPool {
 public:
     ChessSearchThreadPool() = default;
+    ~ChessSearchThreadPool();
     ChessSearchThreadPool(const ChessSearchThreadPool&) = delete;
     ChessSearchThreadPool& operator=(const ChessSearchThreadPool&) = delete;
+
+    // Clamps n to the limit of the engine's SMP mode (at least 1) and
+    // rebuilds every thread.
+    void setThreads(int n, ChessEngine& engine);
+    // Replaces all threads with numThreads new ones of the engine's SMP mode.
+    void createThreads(ChessEngine& engine);
+    // One worker of that kind, or null for an unknown kind.
+    ChessSearchThread* createThread(int type, int id, ChessEngine& engine);
+    // Stops and awaits a running search, then stops, joins and deletes every
+    // thread.  Refused on a search thread, which cannot join itself.
+    void destroyThreads();
+
+    // Returns once thread 0 is idle and the listeners have the result.
+    void waitForSearchFinished();
 
     // Totals over every thread, for the limit tests and the reports.
     uint64_t totalNodes() const;
@@ -76,11 +107,33 @@ public:
     uint64_t totalTbHits() const;
     int maxSelDepth() const;
 
+    // Thread 0 has a search requested or running.
+    bool isThinking() const { return !threads.empty() && threads[0]->thinking.load(); }
+    // The caller is one of this pool's threads (thread 0 for the second).
+    bool onSearchThread() const;
+    bool onMainSearchThread() const;
+
+    // Thread 0's side of the start and stop bookkeeping: the search has
+    // ended and its result is about to be raised; and, after the event,
+    // whether a search requested inside it follows (thinking stays set) or
+    // thread 0 goes idle.
+    void markSearchDone();
+    bool endSearch();
+
     std::vector<std::unique_ptr<ChessSearchThread>> threads;
     std::condition_variable searchFinished;
     std::mutex mutex;
     std::atomic<bool> stop{false};
     int32_t numThreads = 1;
+
+    // Start and stop bookkeeping, under `mutex`.  Searches are numbered in
+    // the order they were requested; a stop waits for the number it ended.
+    uint64_t searchesStarted = 0;
+    uint64_t searchesFinished = 0;
+    bool searchDone = false;           // the current search has ended; its result is being raised
+    bool handOverPending = false;      // a listener asked for the next search inside the event
+    bool stopAfterSearchDone = false;  // a stop came after the search had ended: it ends the next one
+    uint64_t stopCarriedTo = 0;        // the handed-over search that such a stop ends
 };
 
 }  // namespace Velmar

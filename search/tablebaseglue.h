@@ -15,4 +15,8 @@ inline bool tablebaseWdl(const ChessPosition&, int* wdl) {
     return false;
 }
 
+// Narrows the root moves to those that keep the tablebase result, each with
+// its tablebase score; false (moves unchanged) when no table answers.
+inline bool probeTablebaseRoot(const ChessPosition&, ChessMoveList&, bool /*allMoves*/) { return false; }
+
 }  // namespace Velmar

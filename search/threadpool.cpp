@@ -1,0 +1,132 @@
+#include <algorithm>
+
+#include "protocol/logger.h"
+#include "search/engine.h"
+#include "search/lazythread.h"
+#include "search/searchthread.h"
+#include "search/ybwcthread.h"
+
+namespace Velmar {
+
+ChessSearchThreadPool::~ChessSearchThreadPool() { destroyThreads(); }
+
+void ChessSearchThreadPool::setThreads(int n, ChessEngine& engine) {
+    if (onSearchThread()) {
+        ChessLogMessage(LogError) << "the search threads cannot be changed by a search thread";
+        return;
+    }
+    // numThreads is read by a running search: end it before changing anything.
+    engine.stopAllSearches();
+    const int limit = engine.smpMode == SMPModeYBWC ? MaxThreadsYBWC : MaxThreadsLazy;
+    n = std::min(n, limit);
+    if (n <= 0) n = 1;
+    numThreads = n;
+    ChessLogMessage(LogInfo) << "Using " << n << " threads";
+    createThreads(engine);
+}
+
+void ChessSearchThreadPool::createThreads(ChessEngine& engine) {
+    if (onSearchThread()) {
+        ChessLogMessage(LogError) << "the search threads cannot be changed by a search thread";
+        return;
+    }
+    destroyThreads();
+    threads.reserve(size_t(std::max(numThreads, 1)));
+    for (int id = 0; id < numThreads; ++id) {
+        ChessSearchThread* thread = createThread(engine.smpMode, id, engine);
+        if (!thread) continue;
+        threads.emplace_back(thread);
+        thread->start();
+    }
+}
+
+ChessSearchThread* ChessSearchThreadPool::createThread(int type, int id, ChessEngine& engine) {
+    if (type == SMPModeYBWC) return new ChessSearchThreadYBWC(id, this, &engine);
+    if (type == SMPModeLazy) return new ChessSearchThreadLazy(id, this, &engine);
+    ChessLogMessage(LogError) << "unknown thread type : " << type;
+    return nullptr;
+}
+
+void ChessSearchThreadPool::destroyThreads() {
+    if (threads.empty()) return;
+    if (onSearchThread()) {
+        ChessLogMessage(LogError) << "the search threads cannot be changed by a search thread";
+        return;
+    }
+    // A thread leaves its loop only when idle: end every search first, so
+    // that no helper is left working on a thread about to be freed.
+    threads[0]->engine->stopAllSearches();
+    for (auto& thread : threads) {
+        {
+            std::lock_guard<std::mutex> lock(thread->mutex);
+            thread->exitRequested.store(true);
+        }
+        thread->wakeUp.notify_one();
+        if (thread->thread.joinable()) thread->thread.join();
+    }
+    threads.clear();
+}
+
+void ChessSearchThreadPool::waitForSearchFinished() {
+    if (threads.empty() || onSearchThread()) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    searchFinished.wait(lock, [this] { return !threads[0]->thinking.load(); });
+}
+
+bool ChessSearchThreadPool::onSearchThread() const {
+    const ChessSearchThread* t = ChessSearchThread::current();
+    return t && t->pool == this;
+}
+
+bool ChessSearchThreadPool::onMainSearchThread() const {
+    const ChessSearchThread* t = ChessSearchThread::current();
+    return t && t->pool == this && t->id == 0;
+}
+
+void ChessSearchThreadPool::markSearchDone() {
+    std::lock_guard<std::mutex> lock(mutex);
+    searchDone = true;
+}
+
+bool ChessSearchThreadPool::endSearch() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++searchesFinished;
+    stopAfterSearchDone = false;
+    searchDone = false;
+    // Every waiter is woken: the main thread may wait in stopSearch while a
+    // tool waits for the end of the search.
+    if (handOverPending) {
+        handOverPending = false;
+        searchFinished.notify_all();
+        return true;
+    }
+    threads[0]->thinking.store(false);
+    searchFinished.notify_all();
+    return false;
+}
+
+uint64_t ChessSearchThreadPool::totalNodes() const {
+    uint64_t sum = 0;
+    for (const auto& t : threads) sum += t->nodes.load(std::memory_order_relaxed);
+    return sum;
+}
+
+uint64_t ChessSearchThreadPool::totalTbHits() const {
+    uint64_t sum = 0;
+    for (const auto& t : threads) sum += t->tbHits.load(std::memory_order_relaxed);
+    return sum;
+}
+
+int ChessSearchThreadPool::maxSelDepth() const {
+    int deepest = 0;
+    for (const auto& t : threads) deepest = std::max(deepest, int(t->selDepth.load(std::memory_order_relaxed)));
+    return deepest;
+}
+
+bool ChessSearchThreadPool::isAnyThreadAvailable(const ChessSearchThread* master) const {
+    for (const auto& t : threads)
+        if (t->id != master->id && t->isAvailableTo(master)) return true;
+    return false;
+}
+
+}  // namespace Velmar
