@@ -1,0 +1,9 @@
+#include "protocol/tablebase_setup.h"
+
+#include "protocol/logger.h"
+
+namespace Velmar {
+
+void initTablebases(const std::string&) { ChessLogMessage(LogInfo) << "tablebases not used"; }
+
+}  // namespace Velmar
