@@ -1,6 +1,7 @@
 // The book and tablebase printers, run on a module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -64,6 +65,25 @@ TEST(ProbeBook, WeightsAndShares) {
     t.module->bookPath = zero.str();
     EXPECT_EQ(probeBook(t, StartFen).out, "not found\n");
     EXPECT_EQ(probeBook(t, "4k3/8/8/8/8/8/8/4K3 w - - 0 1").out, "");
+}
+
+TEST(ProbeBook, WeightSumBeyondThirtyTwoBits) {
+    // 32769 entries of weight 65535 add up to more than 2^31 - 1.
+    ChessPosition start{};
+    ASSERT_TRUE(start.setFEN(StartFen));
+    const uint64_t key = polyglotKey(start);
+    std::string bytes;
+    const int count = 32769;
+    for (int i = 0; i < count; ++i) bytes += bookEntry(key, bookMove(12, 28), 65535);
+    VelmarTest::TempFile book(bytes);
+    VelmarTest::ToolsModule t;
+    t.module->useBook = true;
+    t.module->bookPath = book.str();
+    const ProbeRun run = probeBook(t, StartFen);
+    ASSERT_TRUE(run.carriedOut);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), count);
+    EXPECT_TRUE(run.out.starts_with("   e2-e4 =     65535 (0.00 %)\n")) << run.out.substr(0, 100);
+    EXPECT_EQ(run.out.find("(-"), std::string::npos) << "a share came out negative";
 }
 
 TEST(ProbeBook, Refusals) {
