@@ -1,10 +1,17 @@
-// Program entry.  The protocols are not wired in yet: this prints what was built.
-#include <cstdio>
+// Program entry: arguments in, exit status out.
+#include <csignal>
+#include <string>
+#include <vector>
 
-#include "protocol/texts.h"
+#include "protocol/lineinput.h"
+#include "protocol/program.h"
 
-int main() {
-    std::printf("%s 3.2.1 %s%s by %s\n", Velmar::ProductName.c_str(), Velmar::BuildVariant.c_str(),
-                Velmar::buildFeatures(), Velmar::AuthorName.c_str());
-    return 0;
+int main(int argc, char* argv[]) {
+    // A GUI that closes our output must not kill us with SIGPIPE: the failed
+    // write ends the run instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> arguments(argv, argv + (argc > 0 ? argc : 0));
+    if (arguments.empty()) arguments.push_back("velmar");
+    Velmar::ChessDescriptorInput input(0, 1);
+    return Velmar::runProgram(arguments, input);
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "search/directsearch.h"
 #include "search/engine.h"
 #include "search/recording_listener.h"
 
@@ -17,9 +16,7 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine = std::make_unique<ChessEngine>();
-        engine->evalParams.setDefaults();
-        engine->hashTable.resize(16);
-        engine->setStartPosition();
+        engine->init(16);  // one search thread
         engine->addListener(&listener);
     }
 
@@ -34,7 +31,8 @@ protected:
     RecordingListener::Finished run() {
         listener.infos.clear();
         listener.finished.clear();
-        runSearchOnCallingThread(*engine);
+        engine->startSearch(false);
+        engine->threadPool.waitForSearchFinished();
         EXPECT_EQ(listener.finished.size(), 1u);
         return listener.finished.empty() ? RecordingListener::Finished{} : listener.finished.back();
     }
@@ -52,8 +50,8 @@ protected:
         return true;
     }
 
+    RecordingListener listener;  // outlives the engine and its threads
     std::unique_ptr<ChessEngine> engine;
-    RecordingListener listener;
 };
 
 TEST_F(SearchTest, FindsMatesWithTheMateScore) {
@@ -212,13 +210,11 @@ TEST_F(SearchTest, LongReversibleGameLeavesRoomForTheSearchPath) {
     EXPECT_NE(result.best, NoMove);
 }
 
-// Node-level rules, on a search context built by hand.
+// Node-level rules, on a search context built by hand on the idle thread 0.
 class NodeSearchTest : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        auto& pool = engine->threadPool;
-        pool.threads.push_back(std::make_unique<ChessSearchThread>(0, SMPModeYBWC, &pool, engine.get()));
         stack = std::make_unique<ChessSearchStack>();
         engine->limits.mode = SearchModeDepth;
     }

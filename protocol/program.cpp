@@ -1,0 +1,166 @@
+#include "protocol/program.h"
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "board/bitboard.h"
+#include "protocol/cecp.h"
+#include "protocol/logger.h"
+#include "protocol/module.h"
+#include "protocol/texts.h"
+#include "protocol/uci.h"
+#include "search/tablebaseglue.h"
+
+namespace Velmar {
+
+namespace {
+
+std::string compilerText() {
+#if defined(__clang__)
+    return "clang++ " + std::to_string(__clang_major__) + "." + std::to_string(__clang_minor__) + "." +
+           std::to_string(__clang_patchlevel__);
+#elif defined(__GNUC__)
+    return "g++ " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) + "." +
+           std::to_string(__GNUC_PATCHLEVEL__);
+#else
+    return "unknown compiler";
+#endif
+}
+
+void chooseSMPMode(ChessModule& module) {
+    if (module.smpMode == "lazy") {
+        module.engine.setSMPMode(SMPModeLazy);
+    } else {
+        module.smpMode = "ybwc";
+        module.engine.setSMPMode(SMPModeYBWC);
+    }
+}
+
+// Every run ends here: no search left running, the listener list changed
+// only once the search has ended, every thread joined before anything it
+// reads is freed.
+void shutDown(ChessModule& module) {
+    if (module.protocol) module.protocol->prepareShutdown();
+    else module.ponderEnabled = false;
+    module.engine.pondering.exchange(false);
+    module.stopAllSearches();
+    module.engine.removeListener(&module);
+    module.engine.threadPool.destroyThreads();
+    if (tablebaseLargest() != 0) ChessLogMessage(LogInfo) << "free tablebases";
+    ChessLogMessage(LogInfo) << "End.";
+    logger.close();
+}
+
+}  // namespace
+
+std::vector<std::string> bannerLines() {
+    return {
+        ProductName + " 3.2.1 " + BuildVariant + buildFeatures() + " ",
+        std::string("Compiled on ") + __DATE__ + " at " + __TIME__,
+        "Compiled by " + compilerText(),
+    };
+}
+
+void printUsage() {
+    const std::string fen = " \"FEN_STRING\"";
+    std::printf("%s 3.2.1 by %s\n\n", ProductName.c_str(), AuthorName.c_str());
+    std::printf("%s -testsuite HASH_SIZE NB_THREADS {depth|time} VALUE FILENAME.epd\n", ProductName.c_str());
+    std::printf("%s -perft DEPTH [-fen%s]\n", ProductName.c_str(), fen.c_str());
+    std::printf("%s -perftd DEPTH [-fen%s]\n", ProductName.c_str(), fen.c_str());
+    std::printf("%s -divide DEPTH [-fen%s]\n", ProductName.c_str(), fen.c_str());
+    std::printf("%s -benchmark HASH_SIZE NB_THREADS {depth|time} VALUE [FILENAME.epd]\n", ProductName.c_str());
+    std::printf("%s -probetb%s\n", ProductName.c_str(), fen.c_str());
+    std::printf("%s -probebook%s\n", ProductName.c_str(), fen.c_str());
+    std::fflush(stdout);
+}
+
+bool runCommandLineTool(ChessModule& module, const std::vector<std::string>& arguments) {
+    module.quitRequested = true;
+    const std::string& first = arguments[1];
+    if (first == "-help" || first == "-h" || first == "--help") {
+        printUsage();
+        return true;
+    }
+    if (first == "--version") {
+        std::printf("%s 3.2.1 by %s\n\n", ProductName.c_str(), AuthorName.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+    // The tools are not part of this build yet.
+    if (first == "-testsuite" || first == "-perft" || first == "-perftd" || first == "-divide" ||
+        first == "-probetb" || first == "-probebook" || first == "-benchmark") {
+        printUsage();
+        return false;
+    }
+    std::printf("Unknown command line parameter '%s'\n", first.c_str());
+    printUsage();
+    return false;
+}
+
+bool runInputLoop(ChessModule& module, ChessLineInput& input) {
+    std::string line;
+    while (!module.quitRequested) {
+        // The end of the input ends the program as "quit" does.
+        if (!input.readLine(line)) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ChessLogMessage(module.guiLogLevel) << "<< " << line;
+        if (line.empty()) continue;
+
+        if (module.protocolType != ProtocolNone) {
+            std::istringstream words(line);
+            if (!module.protocol->processCommand(words)) module.quitRequested = true;
+        } else {
+            const std::string word = line.substr(0, line.find(' '));
+            ChessProtocol* chosen = nullptr;
+            if (word == "uci") {
+                module.protocolType = ProtocolUCI;
+                ChessLogMessage(LogInfo) << "using protocol UCI";
+                chosen = new ChessProtocolUCI(&module.engine, &module);
+            } else if (word == "xboard") {
+                module.protocolType = ProtocolCECP;
+                ChessLogMessage(LogInfo) << "using protocol CECP";
+                chosen = new ChessProtocolCECP(&module.engine, &module);
+            } else if (word == "quit") {
+                module.quitRequested = true;
+            } else {
+                ChessLogMessage(LogError) << "unknown protocol '" << word << "'";
+                module.quitRequested = true;
+                return false;
+            }
+            if (chosen) {
+                delete module.protocol;
+                module.protocol = chosen;
+                chosen->start();
+                module.engine.addListener(&module);
+            }
+        }
+        // Nobody reads the replies any more.
+        if (module.outputClosed()) break;
+    }
+    return true;
+}
+
+int runProgram(const std::vector<std::string>& arguments, ChessLineInput& input) {
+    auto module = std::make_unique<ChessModule>();
+    module->guiLogLevel = logger.addLevel("GUI", true);
+    logger.open(LogFileName);
+    if (!module->loadConfig())
+        ChessLogMessage(LogWarning) << "Config file " << ConfigFileName << " not found, using default parameters";
+    logger.applyMask(module->logLevel);
+    for (const std::string& line : bannerLines()) ChessLogMessage(LogInfo) << line;
+    initSliderAttacks();
+    chooseSMPMode(*module);
+
+    bool success;
+    if (arguments.size() > 1) {
+        success = runCommandLineTool(*module, arguments);
+    } else {
+        module->send(ProductName + " 3.2.1 by " + AuthorName);
+        success = runInputLoop(*module, input);
+    }
+    shutDown(*module);
+    return success ? ExitSuccess : ExitFailure;
+}
+
+}  // namespace Velmar
