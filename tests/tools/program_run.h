@@ -45,10 +45,17 @@ public:
     // The program with these arguments (after the program path); a run that
     // takes longer than the limit is killed.
     ProgramRun run(const std::vector<std::string>& arguments, int limitSeconds = 300) const {
+        return runWithInput(arguments, "", limitSeconds);
+    }
+
+    // The same with these lines on standard input.
+    ProgramRun runWithInput(const std::vector<std::string>& arguments, const std::string& input,
+                            int limitSeconds = 300) const {
+        std::ofstream(folder_.str() + "/.input", std::ios::binary) << input;
         std::string command = "cd " + shellQuoted(folder_.str()) + " && timeout -s KILL " +
                               std::to_string(limitSeconds) + " " + shellQuoted(VELMAR_ENGINE_PATH);
         for (const std::string& a : arguments) command += " " + shellQuoted(a);
-        command += " </dev/null 2>/dev/null";
+        command += " <.input 2>/dev/null";
         ProgramRun result;
         std::FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return result;
