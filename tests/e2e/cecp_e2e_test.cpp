@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "e2e/cecp_game.h"
 #include "e2e/engine_process.h"
 #include "e2e/game_referee.h"
+#include "e2e/line_shapes.h"
 
 using namespace VelmarTest;
 
@@ -49,8 +49,6 @@ struct CecpEngine {
 };
 
 bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-
-const std::regex ThinkingPattern("[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ ?( ?[a-h][1-8][a-h][1-8][qrbn]?)*");
 
 // The engine's next move; the lines before it go to `before`.
 std::string awaitMove(ChildProcess& p, std::vector<std::string>* before = nullptr, int timeoutMs = DefaultTimeoutMs) {
@@ -106,7 +104,7 @@ TEST(CecpProgram, RepliesToOpponentMovesWithThinkingLines) {
     ASSERT_TRUE(referee.play("e2e4"));
     EXPECT_TRUE(referee.play(reply)) << reply;
     ASSERT_FALSE(before.empty());
-    for (const auto& l : before) EXPECT_TRUE(std::regex_match(l, ThinkingPattern)) << l;
+    for (const auto& l : before) EXPECT_TRUE(fitsShape(l, CecpThinkingShape)) << l;
 
     // With nopost only the move comes.
     p.send("nopost");
@@ -204,7 +202,7 @@ TEST(CecpProgram, AnalysisReportsAndEndsWithoutAMove) {
     GameReferee afterE4;
     ASSERT_TRUE(afterE4.play("e2e4"));
     for (const auto& l : lines) {
-        ASSERT_TRUE(std::regex_match(l, ThinkingPattern)) << l;
+        ASSERT_TRUE(fitsShape(l, CecpThinkingShape)) << l;
         const auto words = splitWords(l);
         if (words.size() > 4) {
             EXPECT_TRUE(afterE4.isLegal(words[4])) << l;

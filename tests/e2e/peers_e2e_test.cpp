@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 #include "e2e/cecp_game.h"
 #include "e2e/engine_process.h"
 #include "e2e/game_referee.h"
+#include "e2e/line_shapes.h"
 
 using namespace VelmarTest;
 
@@ -154,14 +154,15 @@ TEST(Peers, SameUciScriptGivesRepliesOfStockfishsShape) {
                 EXPECT_EQ(replies->lines.back(), "uciok");
                 // Both greet first: name, version, "by", author.
                 ASSERT_GE(replies->lines.size(), 2u);
-                EXPECT_TRUE(std::regex_match(replies->lines[0], std::regex("\\S+ \\S+ by .+"))) << replies->lines[0];
+                EXPECT_TRUE(fitsShape(replies->lines[0], "<word> <word> by <word> <rest>")) << replies->lines[0];
                 EXPECT_TRUE(startsWith(replies->lines[1], "id name ")) << replies->lines[1];
                 EXPECT_TRUE(std::any_of(replies->lines.begin(), replies->lines.end(),
                                         [](const std::string& l) { return startsWith(l, "id author "); }));
                 for (const auto& l : replies->lines)
                     if (startsWith(l, "option ")) {
-                        EXPECT_TRUE(std::regex_match(
-                            l, std::regex("option name .+ type (spin|check|combo|string|button)( .*)?")))
+                        EXPECT_TRUE(l.find(" type ") != std::string::npos &&
+                                    fitsShape(l.substr(l.find(" type ") + 1),
+                                              "type {spin|check|combo|string|button} <rest>"))
                             << l;
                     }
             }
@@ -178,7 +179,7 @@ TEST(Peers, SameUciScriptGivesRepliesOfStockfishsShape) {
             for (const auto* replies : {&a, &b}) {
                 ASSERT_FALSE(replies->lines.empty());
                 const std::string& best = replies->lines.back();
-                EXPECT_TRUE(std::regex_match(best, std::regex("bestmove \\S+( ponder \\S+)?"))) << best;
+                EXPECT_TRUE(fitsShape(best, "bestmove <word> [ponder+<word>]")) << best;
                 const auto infos = searchInfoLines(*replies);
                 // Both describe a search with the same fields.
                 for (const auto& info : infos)

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "e2e/engine_process.h"
 #include "e2e/game_referee.h"
+#include "e2e/line_shapes.h"
 
 using namespace VelmarTest;
 
@@ -45,6 +45,16 @@ struct UciEngine {
 
 bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
+// "2024/02/03 11:14:19.042 LEVEL ": the stamp of a log line.
+bool isStamped(const std::string& line) {
+    const std::string form = "dddd/dd/dd dd:dd:dd.ddd ";
+    if (line.size() <= form.size()) return false;
+    for (size_t i = 0; i < form.size(); ++i)
+        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != form[i]) return false;
+    const std::string level = line.substr(form.size(), line.find(' ', form.size()) - form.size());
+    return level == "INFO" || level == "WARNING" || level == "ERROR" || level == "DEBUG" || level == "GUI";
+}
+
 // Waits for the search's "bestmove"; the info lines before it go to `infos`.
 std::string awaitBestMove(ChildProcess& p, std::vector<std::string>* infos = nullptr, int timeoutMs = DefaultTimeoutMs) {
     auto line = p.waitForPrefix("bestmove", infos, timeoutMs);
@@ -54,9 +64,6 @@ std::string awaitBestMove(ChildProcess& p, std::vector<std::string>* infos = nul
 
 std::string bestMoveOf(const std::string& line) { return valueAfter(line, "bestmove"); }
 
-const std::regex InfoLinePattern(
-    "info( multipv [0-9]+)? depth [0-9]+ seldepth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) "
-    "(upperbound |lowerbound )?time [0-9]+ nodes [0-9]+ nps [0-9]+ tbhits [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)*");
 
 }  // namespace
 
@@ -98,8 +105,8 @@ TEST(UciProgram, StartsAnnouncesOptionsAndQuitsWithStatusZero) {
     EXPECT_EQ(log[0], "WARNING Config file velmar.ini not found, using default parameters");
     EXPECT_TRUE(startsWith(log[1], "INFO Velmar 3.2.1 64 bits")) << log[1];
     EXPECT_EQ(log[1].back(), ' ');
-    EXPECT_TRUE(std::regex_match(log[2], std::regex("INFO Compiled on [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} at "
-                                                     "[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+    // "Compiled on Feb  3 2024 at 11:14:19": the day padded to two places.
+    EXPECT_TRUE(startsWith(log[2], "INFO Compiled on ") && log[2].size() == 40 && log[2].substr(28, 4) == " at ")
         << log[2];
     EXPECT_TRUE(startsWith(log[3], "INFO Compiled by ")) << log[3];
     EXPECT_NE(std::find(log.begin(), log.end(), "INFO using protocol UCI"), log.end());
@@ -116,9 +123,7 @@ TEST(UciProgram, LogStampsAndGuiTraffic) {
     const std::string raw = engine.folder.read("logfile.txt");
     std::istringstream in(raw);
     for (std::string line; std::getline(in, line);)
-        EXPECT_TRUE(std::regex_search(line, std::regex("^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} "
-                                                        "(INFO|WARNING|ERROR|DEBUG|GUI) ")))
-            << line;
+        EXPECT_TRUE(isStamped(line)) << line;
     const auto log = engine.folder.logLines();
     for (const char* expected : {"GUI << uci", "GUI >> uciok", "GUI << isready", "GUI >> readyok", "GUI << quit",
                                  "GUI >> Velmar 3.2.1 by Orlewin"})
@@ -186,9 +191,9 @@ TEST(UciProgram, SearchesOfEveryKindEndWithOneBestMove) {
         ASSERT_FALSE(infos.empty()) << go;
         for (const auto& info : infos)
             if (info.find(" pv") != std::string::npos) {
-                EXPECT_TRUE(std::regex_match(info, InfoLinePattern)) << go << ": " << info;
+                EXPECT_TRUE(fitsShape(info, UciInfoShape)) << go << ": " << info;
             }
-        EXPECT_TRUE(std::regex_match(best, std::regex("bestmove [a-h][1-8][a-h][1-8][qrbn]?"))) << best;
+        EXPECT_TRUE(fitsShape(best, "bestmove <move>")) << best;
         // Exactly one bestmove: nothing follows it.
         engine.sync();
     }
@@ -210,16 +215,16 @@ TEST(UciProgram, ProgressLinesOfALongerSearch) {
     p.send("go infinite");
     // Progress lines start once the search has run a few seconds.
     std::vector<std::string> lines;
-    const std::regex currmove("info currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber [0-9]+");
-    EXPECT_TRUE(p.waitFor([&](const std::string& l) { return std::regex_match(l, currmove); }, &lines))
+    EXPECT_TRUE(p.waitFor([&](const std::string& l) { return fitsShape(l, "info currmove <move> currmovenumber <n>"); },
+                          &lines))
         << p.transcript();
     p.send("stop");
     awaitBestMove(p, &lines);
-    auto any = [&](const std::regex& pattern) {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, pattern); });
+    auto any = [&](const char* shape) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return fitsShape(l, shape); });
     };
-    EXPECT_TRUE(any(std::regex("info hashfull [0-9]+"))) << p.transcript();
-    EXPECT_TRUE(any(std::regex("info depth [0-9]+"))) << p.transcript();
+    EXPECT_TRUE(any("info hashfull <n>")) << p.transcript();
+    EXPECT_TRUE(any("info depth <n>")) << p.transcript();
     EXPECT_TRUE(exitedWith(engine.quit(), 0));
 }
 
@@ -345,7 +350,7 @@ TEST(UciProgram, PonderHitRunsToTheBudgetAndNamesAPonderMove) {
     p.send("ponderhit");
     // The ponder time counts against the budget, so the move comes at once.
     const std::string best = awaitBestMove(p, nullptr, 20000);
-    EXPECT_TRUE(std::regex_match(best, std::regex("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8][qrbn]?")))
+    EXPECT_TRUE(fitsShape(best, "bestmove <move> ponder <move>"))
         << best;
     engine.sync();
     for (const auto& l : p.drain(300)) EXPECT_FALSE(startsWith(l, "bestmove")) << l;

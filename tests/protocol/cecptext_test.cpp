@@ -38,12 +38,12 @@ TEST(CecpLevel, BaseTimeInMinutesOrMinutesAndSeconds) {
 
 TEST(CecpLevel, IncrementWithFraction) {
     struct Case {
-        const char* text;
+        std::string text;
         int ms;
     } cases[] = {{"0", 0},        {"12", 12000}, {"0.5", 500},   {"+2", 2000},   {"1.2345", 1234},
                  {".5", 500},     {"5.", 5000},  {"1.2.3", 0},   {"abc", 0},     {"", 0},
                  {".", 0},        {"1e3", 0},    {"-1", 0},      {"0.0015", 1},  {"99999999", INT_MAX},
-                 {std::string(400, '9').c_str(), 0}};
+                 {std::string(400, '9'), 0}};
     for (const auto& c : cases) EXPECT_EQ(cecpIncrementMs(c.text), c.ms) << c.text;
 }
 
