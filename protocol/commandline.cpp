@@ -8,6 +8,7 @@
 #include "protocol/texts.h"
 #include "protocol/textutil.h"
 #include "tools/chesstools.h"
+#include "tools/perft_report.h"
 
 namespace Velmar {
 
@@ -55,7 +56,7 @@ enum class PerftKind { Nodes, Detailed, Divide };
 bool runPerft(ChessModule& module, const std::vector<std::string>& arguments, PerftKind kind) {
     int32_t depth = 0;
     if ((arguments.size() != 3 && arguments.size() != 5) || !parseInt32(arguments[2], depth) ||
-        (arguments.size() == 5 && arguments[3] != "-fen"))
+        (arguments.size() == 5 && arguments[3] != "-fen") || depth > MaxPerftDepth)
         return refuse("bad parameter");
 
     module.engine.init(1);

@@ -7,6 +7,7 @@
 #include "eval/pawnhash.h"
 #include "protocol/module.h"
 #include "protocol/textutil.h"
+#include "tools/perft_report.h"
 #include "tools/position_text.h"
 
 namespace Velmar {
@@ -54,6 +55,7 @@ bool ChessModule::processDebugCommand(const std::string& word, std::istream& res
         std::string depthText;
         if (!nextWord(rest, depthText)) return true;
         const int depth = stringToInt(depthText);
+        if (depth > MaxPerftDepth) return true;  // as if no depth were given
         if (word == "perftd")
             perftDetailed(depth);
         else if (word == "perft")

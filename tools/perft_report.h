@@ -9,6 +9,11 @@ namespace Velmar {
 
 class ChessTools;
 
+// The counts recurse once per ply with a move list on the stack each time;
+// deeper requests (which could never finish anyway) are refused before they
+// can exhaust the stack.
+inline constexpr int MaxPerftDepth = 127;
+
 std::vector<std::string> perftReport(ChessTools& tools, int depth);
 std::vector<std::string> perftDetailedReport(ChessTools& tools, int depth);
 // The first message holds one line per root move and the total.

@@ -87,6 +87,7 @@ TEST(CommandLine, PerftArgumentsRefused) {
             {option, "3.0"},
             {option, ""},
             {option, "2147483648"},
+            {option, "128"},  // deeper than any count could finish, and than the stack allows
             {option, "3", "-fen", Kiwipete, "extra"},
         };
         for (const auto& args : bad) expectRefused(folder.run(args), "bad parameter");

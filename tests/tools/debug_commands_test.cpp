@@ -43,6 +43,9 @@ TEST(DebugCommands, DepthWordMissingOrNotANumber) {
     EXPECT_EQ(t.caught.lines[0], "Depth 0");
     EXPECT_EQ(t.caught.lines[1], "Nodes = 0");
     t.caught.lines.clear();
+    t.command("perft 128");
+    t.command("divide 2147483647");
+    EXPECT_TRUE(t.caught.lines.empty());
     t.command("divide -3");
     EXPECT_TRUE(t.caught.lines[0].ends_with("\n\ntotal : 20"));
 }
