@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "board/movetext.h"
 #include "protocol/cecptext.h"
 #include "protocol/module.h"
 #include "protocol/textutil.h"
@@ -197,17 +196,11 @@ void ChessProtocolCECP::startReply() {
     engine->startSearch(false);
 }
 
-bool ChessProtocolCECP::isPonderHit(const std::string& word) const {
-    // Castling may come in either text; the promotion letter must match too.
-    const ChessMove expected = module->ponderMove;
-    return word == formatMove(expected, false) || word == formatMove(expected, true);
-}
-
 void ChessProtocolCECP::opponentMove(const std::string& word) {
     std::unique_lock<std::mutex> lock(stateMutex);
     ++userMoveCount;
     if (module->ponderEnabled && module->goPonder && module->ponderMove != NoMove) {
-        if (isPonderHit(word)) {
+        if (cecpPonderHit(word, module->ponderMove)) {
             // goPonder first: the search may end as soon as pondering is off.
             module->goPonder = false;
             engine->ponderHit();

@@ -53,7 +53,6 @@ private:
     // The engine thinks about its reply to the opponent's move, unless the
     // game is over or force mode is on.
     void startReply();
-    bool isPonderHit(const std::string& word) const;
     void prepareShutdown() override;
 
     // Guards the state shared with search thread 0 (the game inside the

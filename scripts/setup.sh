@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tools and libraries Velmar needs, when any are missing.
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev)
+packages=(cmake make g++ libgtest-dev polyglot stockfish)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

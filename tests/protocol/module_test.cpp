@@ -2,6 +2,8 @@
 // pushes into the engine.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "protocol/captured_output.h"
@@ -99,4 +101,18 @@ TEST(ModuleConfiguration, OnlyRegularFilesAreOpenedAsBooks) {
     EXPECT_FALSE(m.module->openBook());
     EXPECT_FALSE(m.module->useBook);
     EXPECT_FALSE(m.module->engine.bookLoaded);
+}
+
+TEST(ModuleConfiguration, APipeIsNeitherBookNorPersonality) {
+    // Opening a FIFO for reading would wait for a writer for good.
+    CapturedModule m;
+    TempPath fifo("velmar-fifo");
+    ASSERT_EQ(::mkfifo(fifo.str().c_str(), 0600), 0);
+    m.module->bookPath = fifo.str();
+    m.module->useBook = true;
+    EXPECT_FALSE(m.module->openBook());
+    m.module->personalityPath = fifo.str();
+    m.module->usePersonality = true;
+    m.module->applyPersonality();
+    EXPECT_FALSE(m.module->engine.evalParams.personalityLoaded);
 }
