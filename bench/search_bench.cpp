@@ -1,14 +1,19 @@
 // Search speed of one thread: a fixed-depth search of each middlegame
-// position from an empty table, nodes per second overall.
+// position from an empty table, nodes per second overall; and the cost of
+// starting and stopping searches on the search thread.
 //   search_bench-<flavour> [depth] [hashMB]
 //   search_bench-<flavour> --movetime <ms> [hashMB]   (to compare with other engines)
+//   search_bench-<flavour> --control [rounds]         (start and stop latencies)
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "search/directsearch.h"
 #include "search/engine.h"
 
 namespace {
@@ -46,16 +51,80 @@ struct NodeCounter : ChessEngineListener {
     int score = 0;
 };
 
+// Notes when each search-finished event arrives (on the search thread).
+struct EventClock : ChessEngineListener {
+    void onSearchFinished(ChessEngine*, ChessMove, ChessMove, int, int, uint64_t, uint64_t) override {
+        at.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        count.fetch_add(1);
+    }
+    void onSearchInfo(ChessEngine*, int, int, int, const ChessMove*, int, uint64_t, uint64_t, int, int,
+                      uint64_t) override {}
+    void onHashFull(ChessEngine*, uint64_t) override {}
+    void onSearchDepth(ChessEngine*, int) override {}
+    void onCurrentMove(ChessEngine*, ChessMove, int) override {}
+    void onMessage(ChessEngine*, const std::string&) override {}
+    std::atomic<std::chrono::steady_clock::rep> at{0};
+    std::atomic<uint64_t> count{0};
+};
+
+void printFigures(const char* what, std::vector<double>& us) {
+    std::sort(us.begin(), us.end());
+    double sum = 0;
+    for (double v : us) sum += v;
+    const auto at = [&](double q) { return us[std::min(us.size() - 1, size_t(q * us.size()))]; };
+    std::printf("%-32s mean %7.1f us  median %7.1f us  p99 %7.1f us  max %7.1f us\n", what, sum / us.size(), at(0.5),
+                at(0.99), us.back());
+}
+
+// Start-to-first-node and stop-to-event latencies of infinite searches, and
+// the whole round trip of a one-node search.
+int controlBench(int rounds) {
+    using Clock = std::chrono::steady_clock;
+    auto engine = std::make_unique<ChessEngine>();
+    engine->init(16);
+    EventClock events;
+    engine->addListener(&events);
+    std::vector<double> firstNode, stopToEvent, stopToReturn, oneNode;
+    const auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    for (int round = 0; round < rounds; ++round) {
+        engine->setPosition(Positions[round % 10]);
+        engine->limits.mode = SearchModeInfinite;
+        const auto start = Clock::now();
+        engine->startSearch(false);
+        while (engine->threadPool.threads[0]->nodes.load() == 0) std::this_thread::yield();
+        firstNode.push_back(micros(Clock::now() - start));
+        const auto stop = Clock::now();
+        engine->stopSearch();
+        const auto returned = Clock::now();
+        stopToEvent.push_back(micros(Clock::duration(events.at.load()) - stop.time_since_epoch()));
+        stopToReturn.push_back(micros(returned - stop));
+
+        engine->limits.mode = SearchModeNodes;
+        engine->limits.nodes = 1;
+        const auto again = Clock::now();
+        engine->startSearch(false);
+        engine->threadPool.waitForSearchFinished();
+        oneNode.push_back(micros(Clock::now() - again));
+    }
+    std::printf("%d rounds, %llu search-finished events\n", rounds, (unsigned long long)events.count.load());
+    printFigures("start to first node", firstNode);
+    printFigures("stop to search-finished event", stopToEvent);
+    printFigures("stop to stopSearch returning", stopToReturn);
+    printFigures("nodes 1: start to search end", oneNode);
+    engine->removeListener(&events);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--control") return controlBench(argc > 2 ? std::atoi(argv[2]) : 1000);
     const bool byTime = argc > 2 && std::string(argv[1]) == "--movetime";
     const int first = byTime ? 2 : 1;
     const int depth = argc > first ? std::atoi(argv[first]) : 12;
     const int hashMB = argc > first + 1 ? std::atoi(argv[first + 1]) : 64;
     auto engine = std::make_unique<ChessEngine>();
-    engine->evalParams.setDefaults();
-    engine->hashTable.resize(hashMB);
+    engine->init(hashMB);
     NodeCounter counter;
     engine->addListener(&counter);
 
@@ -71,7 +140,8 @@ int main(int argc, char** argv) {
         engine->limits.depth = depth;
         engine->limits.moveTime = depth;
         const auto start = std::chrono::steady_clock::now();
-        runSearchOnCallingThread(*engine);
+        engine->startSearch(false);
+        engine->threadPool.waitForSearchFinished();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         totalNodes += counter.nodes;
         totalSeconds += seconds;

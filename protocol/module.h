@@ -9,6 +9,7 @@
 #include <istream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "protocol/protocol.h"
 #include "search/engine.h"
@@ -63,6 +64,15 @@ public:
     // Commands neither protocol knows (the debug commands); false when the
     // word is not one of them.
     bool processDebugCommand(const std::string& word, std::istream& rest);
+
+    // The perft family, the benchmark and the probe printers (tools/); the
+    // last three report false when they refuse their arguments.
+    void perft(int depth);
+    void perftDetailed(int depth);
+    void divide(int depth);
+    bool benchmark(const std::vector<std::string>& arguments);
+    bool probeTablebases(const std::string& fen);
+    bool probeBook(const std::string& fen);
 
     // True while search thread 0 has a search to run or is running one.
     bool searchRunning() const;

@@ -6,6 +6,7 @@
 
 #include "board/bitboard.h"
 #include "protocol/cecp.h"
+#include "protocol/commandline.h"
 #include "protocol/logger.h"
 #include "protocol/module.h"
 #include "protocol/texts.h"
@@ -60,42 +61,6 @@ std::vector<std::string> bannerLines() {
         std::string("Compiled on ") + __DATE__ + " at " + __TIME__,
         "Compiled by " + compilerText(),
     };
-}
-
-void printUsage() {
-    const std::string fen = " \"FEN_STRING\"";
-    std::printf("%s 3.2.1 by %s\n\n", ProductName.c_str(), AuthorName.c_str());
-    std::printf("%s -testsuite HASH_SIZE NB_THREADS {depth|time} VALUE FILENAME.epd\n", ProductName.c_str());
-    std::printf("%s -perft DEPTH [-fen%s]\n", ProductName.c_str(), fen.c_str());
-    std::printf("%s -perftd DEPTH [-fen%s]\n", ProductName.c_str(), fen.c_str());
-    std::printf("%s -divide DEPTH [-fen%s]\n", ProductName.c_str(), fen.c_str());
-    std::printf("%s -benchmark HASH_SIZE NB_THREADS {depth|time} VALUE [FILENAME.epd]\n", ProductName.c_str());
-    std::printf("%s -probetb%s\n", ProductName.c_str(), fen.c_str());
-    std::printf("%s -probebook%s\n", ProductName.c_str(), fen.c_str());
-    std::fflush(stdout);
-}
-
-bool runCommandLineTool(ChessModule& module, const std::vector<std::string>& arguments) {
-    module.quitRequested = true;
-    const std::string& first = arguments[1];
-    if (first == "-help" || first == "-h" || first == "--help") {
-        printUsage();
-        return true;
-    }
-    if (first == "--version") {
-        std::printf("%s 3.2.1 by %s\n\n", ProductName.c_str(), AuthorName.c_str());
-        std::fflush(stdout);
-        return true;
-    }
-    // The tools are not part of this build yet.
-    if (first == "-testsuite" || first == "-perft" || first == "-perftd" || first == "-divide" ||
-        first == "-probetb" || first == "-probebook" || first == "-benchmark") {
-        printUsage();
-        return false;
-    }
-    std::printf("Unknown command line parameter '%s'\n", first.c_str());
-    printUsage();
-    return false;
 }
 
 bool runInputLoop(ChessModule& module, ChessLineInput& input) {

@@ -23,11 +23,6 @@ int runProgram(const std::vector<std::string>& arguments, ChessLineInput& input)
 // loss of the output; false when the first word named no protocol.
 bool runInputLoop(ChessModule& module, ChessLineInput& input);
 
-// One command-line action; false when the arguments were rejected.
-bool runCommandLineTool(ChessModule& module, const std::vector<std::string>& arguments);
-
-void printUsage();
-
 // The three INFO lines that open the log.
 std::vector<std::string> bannerLines();
 

@@ -36,12 +36,13 @@ void ChessEngine::beginSearch(bool ponder) {
 
 void ChessEngine::startSearch(bool ponder) {
     ChessSearchThreadPool& pool = threadPool;
-    if (pool.threads.empty()) {
-        ChessLogMessage(LogError) << "no search thread: call init before searching";
-        return;
-    }
     if (pool.onSearchThread()) {
         handOverSearch(ponder);
+        return;
+    }
+    // Without a running thread 0 nobody would ever clear `thinking`.
+    if (pool.threads.empty() || !pool.threads[0]->thread.joinable()) {
+        ChessLogMessage(LogError) << "no search thread: call init before searching";
         return;
     }
 

@@ -1,6 +1,7 @@
-// The offer of a split point to idle threads.  Split points come with the
-// YBWC workers of the thread pool; until then no thread takes moves from
-// another's node, and ChessSearch::splitPossible is false with one thread.
+// The offer of a split point to idle threads.  The YBWC workers keep their
+// split points ready, but opening one (ChessSearchThreadYBWC::split) is not
+// built yet: every offer is declined and thread 0 searches every node itself,
+// the other threads waiting idle.  With one thread no split is ever offered.
 #include "search/search.h"
 
 namespace Velmar {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/movetext.h"
 #include "board/position.h"
 
 namespace VelmarTest {
@@ -16,6 +17,16 @@ inline Velmar::ChessPosition positionFrom(const std::string& fen) {
     Velmar::ChessPosition p{};
     EXPECT_TRUE(p.setFEN(fen)) << fen;
     return p;
+}
+
+// The generated move whose readable text is `text`.
+inline Velmar::ChessMove findMove(Velmar::ChessPosition& p, const std::string& text) {
+    Velmar::ChessMoveList list;
+    p.generateAll(list);
+    for (int i = 0; i < list.end; ++i)
+        if (Velmar::moveToString(list.moves[i].move) == text) return list.moves[i].move;
+    ADD_FAILURE() << "no move " << text;
+    return Velmar::NoMove;
 }
 
 inline std::vector<Velmar::ChessMove> movesOf(const Velmar::ChessMoveList& list) {

@@ -7,6 +7,7 @@
 #include "board_test_util.h"
 
 using namespace Velmar;
+using VelmarTest::findMove;
 using VelmarTest::positionFrom;
 using VelmarTest::squareSet;
 
@@ -69,14 +70,6 @@ void walk(ChessPosition& p, int depth, uint64_t& nodes) {
     }
 }
 
-ChessMove findMove(ChessPosition& p, const std::string& text) {
-    ChessMoveList list;
-    p.generateAll(list);
-    for (int i = 0; i < list.end; ++i)
-        if (moveToString(list.moves[i].move) == text) return list.moves[i].move;
-    ADD_FAILURE() << "no move " << text;
-    return NoMove;
-}
 
 }  // namespace
 

@@ -7,20 +7,9 @@
 #include "board_test_util.h"
 
 using namespace Velmar;
+using VelmarTest::findMove;
 using VelmarTest::positionFrom;
 
-namespace {
-
-ChessMove findMove(ChessPosition& p, const std::string& text) {
-    ChessMoveList list;
-    p.generateAll(list);
-    for (int i = 0; i < list.end; ++i)
-        if (moveToString(list.moves[i].move) == text) return list.moves[i].move;
-    ADD_FAILURE() << "no move " << text;
-    return NoMove;
-}
-
-}  // namespace
 
 TEST(ExchangeEvaluation, Cases) {
     struct Case {

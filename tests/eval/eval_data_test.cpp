@@ -5,22 +5,18 @@
 #include <set>
 
 #include "eval/parameters.h"
+#include "parameters_test_util.h"
 #include "protocol/temp_files.h"
 
 using namespace Velmar;
+using VelmarTest::sq;
 using VelmarTest::LogCapture;
 using VelmarTest::TempFile;
 using VelmarTest::TempPath;
 
 namespace {
 
-constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
-ChessEvalParameters defaults() {
-    ChessEvalParameters p;
-    p.setDefaults();
-    return p;
-}
+ChessEvalParameters defaults() { return VelmarTest::defaultParameters(); }
 
 // Every pair of the block that a name could address, with a label.
 std::vector<std::pair<std::string, ChessScorePair*>> allPairs(ChessEvalParameters& p) {

@@ -1,14 +1,14 @@
 #include "eval/parameters.h"
+#include "parameters_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include "eval/material.h"
 
 using namespace Velmar;
+using VelmarTest::sq;
 
 namespace {
-
-constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 // Piece-square index of a piece of this colour on this square.
 constexpr int psqIndex(int colour, const char* square) {
@@ -19,11 +19,7 @@ bool samePair(const ChessScorePair& a, const ChessScorePair& b) {
     return a.mid == b.mid && a.end == b.end;
 }
 
-ChessEvalParameters defaults() {
-    ChessEvalParameters p;
-    p.setDefaults();
-    return p;
-}
+ChessEvalParameters defaults() { return VelmarTest::defaultParameters(); }
 
 // Calls f for every pair of the block's tables and single terms.
 template <typename F>

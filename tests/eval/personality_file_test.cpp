@@ -2,22 +2,18 @@
 
 #include "eval/material.h"
 #include "eval/parameters.h"
+#include "parameters_test_util.h"
 #include "protocol/temp_files.h"
 
 using namespace Velmar;
+using VelmarTest::sq;
 using VelmarTest::LogCapture;
 using VelmarTest::TempFile;
 using VelmarTest::TempPath;
 
 namespace {
 
-constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
-ChessEvalParameters defaults() {
-    ChessEvalParameters p;
-    p.setDefaults();
-    return p;
-}
+ChessEvalParameters defaults() { return VelmarTest::defaultParameters(); }
 
 void expectPair(const ChessScorePair& pair, int mid, int end, const std::string& what) {
     EXPECT_EQ(pair.mid, mid) << what;
