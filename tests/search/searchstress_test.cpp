@@ -86,6 +86,21 @@ protected:
         std::printf("time cap reached after %d rounds\n", round);
         return true;
     }
+    // Rounds of searches under the current limits, each left to end by itself.
+    void runSearchesToTheirEnd(const char* label) {
+        Figures startToEvent;
+        const auto began = Clock::now();
+        for (int round = 0; round < Rounds && !overTime(began, round); ++round) {
+            positionFor(round);
+            const size_t before = events.count();
+            const auto startAt = Clock::now();
+            engine->startSearch(false);
+            engine->threadPool.waitForSearchFinished();
+            if (!checkRound(round, before)) break;
+            startToEvent.add(events.last().at - startAt);
+        }
+        startToEvent.print(label);
+    }
 
     EventLog events;
     std::unique_ptr<ChessEngine> engine;
@@ -113,35 +128,13 @@ TEST_F(SearchStress, StartThenStopAtOnce) {
 TEST_F(SearchStress, OneNode) {
     engine->limits.mode = SearchModeNodes;
     engine->limits.nodes = 1;
-    Figures startToEvent;
-    const auto began = Clock::now();
-    for (int round = 0; round < Rounds && !overTime(began, round); ++round) {
-        positionFor(round);
-        const size_t before = events.count();
-        const auto startAt = Clock::now();
-        engine->startSearch(false);
-        engine->threadPool.waitForSearchFinished();
-        if (!checkRound(round, before)) break;
-        startToEvent.add(events.last().at - startAt);
-    }
-    startToEvent.print("nodes 1: start to event");
+    runSearchesToTheirEnd("nodes 1: start to event");
 }
 
 TEST_F(SearchStress, OneMillisecond) {
     engine->limits.mode = SearchModeMoveTime;
     engine->limits.moveTime = 1;
-    Figures startToEvent;
-    const auto began = Clock::now();
-    for (int round = 0; round < Rounds && !overTime(began, round); ++round) {
-        positionFor(round);
-        const size_t before = events.count();
-        const auto startAt = Clock::now();
-        engine->startSearch(false);
-        engine->threadPool.waitForSearchFinished();
-        if (!checkRound(round, before)) break;
-        startToEvent.add(events.last().at - startAt);
-    }
-    startToEvent.print("move time 1 ms: start to event");
+    runSearchesToTheirEnd("move time 1 ms: start to event");
 }
 
 TEST_F(SearchStress, PonderThenHitOrStop) {
