@@ -11,7 +11,7 @@
 #include "board/bitboard.h"
 #include "board/types.h"
 #include "board/zobrist.h"
-#include "eval/material.h"
+#include "board/material.h"
 
 namespace Velmar {
 

@@ -5,7 +5,7 @@
 
 #include "board/position.h"
 #include "eval/kpk.h"
-#include "eval/material.h"
+#include "board/material.h"
 
 namespace Velmar {
 

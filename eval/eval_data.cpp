@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "eval/parameters.h"
-#include "protocol/keyvalue.h"
-#include "protocol/logger.h"
-#include "protocol/textutil.h"
+#include "base/keyvalue.h"
+#include "base/logger.h"
+#include "base/textutil.h"
 
 namespace Velmar {
 

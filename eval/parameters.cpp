@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "eval/material.h"
+#include "board/material.h"
 
 namespace Velmar {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "eval/parameters.h"
-#include "protocol/keyvalue.h"
-#include "protocol/logger.h"
+#include "base/keyvalue.h"
+#include "base/logger.h"
 
 namespace Velmar {
 

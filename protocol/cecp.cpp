@@ -5,7 +5,7 @@
 
 #include "protocol/cecptext.h"
 #include "protocol/module.h"
-#include "protocol/textutil.h"
+#include "base/textutil.h"
 #include "search/engine.h"
 
 namespace Velmar {

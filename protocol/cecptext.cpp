@@ -5,7 +5,7 @@
 
 #include "board/movetext.h"
 #include "protocol/texts.h"
-#include "protocol/textutil.h"
+#include "base/textutil.h"
 
 namespace Velmar {
 

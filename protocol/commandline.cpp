@@ -6,7 +6,7 @@
 #include "protocol/module.h"
 #include "protocol/tablebase_setup.h"
 #include "protocol/texts.h"
-#include "protocol/textutil.h"
+#include "base/textutil.h"
 #include "tools/chesstools.h"
 #include "tools/perft_report.h"
 

@@ -1,5 +1,5 @@
 // velmar.ini: the settings of ChessModule, read at start-up.
-#include "protocol/keyvalue.h"
+#include "base/keyvalue.h"
 #include "protocol/module.h"
 #include "protocol/texts.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "protocol/tablebase_setup.h"
 #include "protocol/texts.h"
 

@@ -7,7 +7,7 @@
 #include "board/bitboard.h"
 #include "protocol/cecp.h"
 #include "protocol/commandline.h"
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "protocol/module.h"
 #include "protocol/texts.h"
 #include "protocol/uci.h"

@@ -1,6 +1,6 @@
 #include "protocol/tablebase_setup.h"
 
-#include "protocol/logger.h"
+#include "base/logger.h"
 
 namespace Velmar {
 

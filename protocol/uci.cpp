@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "protocol/module.h"
 #include "protocol/tablebase_setup.h"
 #include "protocol/texts.h"
-#include "protocol/textutil.h"
+#include "base/textutil.h"
 #include "protocol/ucitext.h"
 #include "search/engine.h"
 

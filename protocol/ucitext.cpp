@@ -4,7 +4,7 @@
 
 #include "protocol/module.h"
 #include "protocol/texts.h"
-#include "protocol/textutil.h"
+#include "base/textutil.h"
 #include "search/engine.h"
 
 namespace Velmar {

@@ -2,7 +2,7 @@
 
 
 #include "board/movetext.h"
-#include "protocol/logger.h"
+#include "base/logger.h"
 
 namespace Velmar {
 

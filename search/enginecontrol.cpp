@@ -1,7 +1,7 @@
 // Engine set-up, search start and stop, the limit test and the ponder hit.
 #include <algorithm>
 
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "search/engine.h"
 
 namespace Velmar {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "search/engine.h"
 
 namespace Velmar {

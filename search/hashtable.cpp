@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "protocol/logger.h"
+#include "base/logger.h"
 
 namespace Velmar {
 

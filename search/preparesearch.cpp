@@ -4,7 +4,7 @@
 
 #include "board/bitboard.h"
 #include "board/movetext.h"
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "search/engine.h"
 #include "search/tablebaseglue.h"
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "search/engine.h"
 #include "search/lazythread.h"
 #include "search/searchthread.h"

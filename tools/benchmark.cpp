@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "protocol/logger.h"
-#include "protocol/textutil.h"
+#include "base/logger.h"
+#include "base/textutil.h"
 #include "search/engine.h"
 #include "tools/benchmark_positions.h"
 #include "tools/chesstools.h"

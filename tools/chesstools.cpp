@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "board/movetext.h"
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "search/engine.h"
 #include "tools/perft.h"
 #include "tools/textformat.h"

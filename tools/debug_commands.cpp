@@ -6,7 +6,7 @@
 
 #include "eval/pawnhash.h"
 #include "protocol/module.h"
-#include "protocol/textutil.h"
+#include "base/textutil.h"
 #include "tools/perft_report.h"
 #include "tools/position_text.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/movetext.h"
-#include "protocol/logger.h"
+#include "base/logger.h"
 #include "search/engine.h"
 #include "tools/chesstools.h"
 #include "tools/epd.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/position.h"
-#include "eval/material.h"
+#include "board/material.h"
 #include "eval/parameters.h"
 
 namespace Velmar {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eval/material.h"
+#include "board/material.h"
 
 using namespace Velmar;
 using VelmarTest::sq;

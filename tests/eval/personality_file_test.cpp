@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "eval/material.h"
+#include "board/material.h"
 #include "eval/parameters.h"
 #include "parameters_test_util.h"
 #include "protocol/temp_files.h"

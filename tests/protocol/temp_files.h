@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/logger.h"
+#include "base/logger.h"
 
 namespace VelmarTest {
 

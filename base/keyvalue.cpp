@@ -1,4 +1,4 @@
-#include "protocol/keyvalue.h"
+#include "base/keyvalue.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "protocol/logger.h"
-#include "protocol/textutil.h"
+#include "base/logger.h"
+#include "base/textutil.h"
 
 namespace Velmar {
 

@@ -1,4 +1,4 @@
-#include "protocol/textutil.h"
+#include "base/textutil.h"
 
 namespace Velmar {
 

@@ -1,4 +1,4 @@
-#include "eval/material.h"
+#include "board/material.h"
 
 namespace Velmar {
 

@@ -1,4 +1,4 @@
-#include "protocol/keyvalue.h"
+#include "base/keyvalue.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
