@@ -385,7 +385,8 @@ std::string pgnText(const Settings& settings, const GameRecord& game) {
 std::string signedText(double value) {
     if (std::isinf(value)) return value > 0 ? "+inf" : "-inf";
     char text[32];
-    std::snprintf(text, sizeof text, "%+.1f", value);
+    const double tenths = std::round(value * 10) + 0.0;  // + 0.0: no "-0.0" for an even score
+    std::snprintf(text, sizeof text, "%+.1f", tenths / 10);
     return text;
 }
 
