@@ -17,7 +17,7 @@
 // --games        games in all, rounded up to pairs (default 2): every opening is
 //                played twice with colours swapped.
 // --tc           seconds, base + increment per side (default 10+0.1).
-// --concurrency  games played at once (default 1); leave a core per thread.
+// --concurrency  games played at once (default 1); give every search thread a core.
 // --book         PolyGlot book the openings are drawn from (default the shared
 //                performance.bin); --book-plies plies per opening (default 8),
 //                chosen by weight with a generator seeded by --seed (default 1).
@@ -29,9 +29,9 @@
 // Exit status 1 when a game was aborted (an engine did not start) or an
 // engine crashed or played an illegal move; 2 for a bad command line.
 //
-// Example, 40 games of 4 threads against 1 at 10 s + 0.1 s, two games at once
-// (5 threads busy per game pair: 4 + 1):
-//   build/release/bench/match_bench-popcount --games 40 --concurrency 2
+// Example, 40 games of 4 threads against 1 at 10 s + 0.1 s (one side thinks
+// at a time, so a game keeps up to 4 cores busy: --concurrency 2 wants 8 free):
+//   build/release/bench/match_bench-popcount --games 40 --tc 10+0.1
 //       --a-option Threads=4 --b-option Threads=1 --pgn match.pgn
 #include <signal.h>
 #include <unistd.h>
