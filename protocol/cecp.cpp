@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "protocol/cecpmoves.h"
 #include "protocol/cecptext.h"
 #include "protocol/module.h"
 #include "base/textutil.h"
@@ -31,7 +32,7 @@ void ChessProtocolCECP::prepareShutdown() {
 bool ChessProtocolCECP::processCommand(std::istream& words) {
     std::string command, argument;
     nextWord(words, command);
-    if (isCecpMoveWord(command)) {
+    if (isCecpMoveWord(command) || isCecpCastlingWord(command)) {
         opponentMove(command);
         return true;
     }
@@ -206,7 +207,7 @@ void ChessProtocolCECP::opponentMove(const std::string& word) {
     std::unique_lock<std::mutex> lock(stateMutex);
     ++userMoveCount;
     if (module->ponderEnabled && module->goPonder && module->ponderMove != NoMove) {
-        if (cecpPonderHit(word, module->ponderMove)) {
+        if (cecpPonderHit(positionBeforePonder, word, module->ponderMove)) {
             // goPonder first: the search may end as soon as pondering is off.
             module->goPonder = false;
             engine->ponderHit();
@@ -229,12 +230,22 @@ void ChessProtocolCECP::opponentMove(const std::string& word) {
     // An analysis, or a search the GUI did not wait for.
     haltSearch(false);
     lock.lock();
-    if (!engine->playMoves(word)) return;
+    if (!playOpponentMove(word)) return;
     if (analyzing) {
         startAnalysis();
         return;
     }
     startReply();
+}
+
+bool ChessProtocolCECP::playOpponentMove(const std::string& word) {
+    const ChessMove kingMove = cecpKingMove(engine->position, word);
+    if (kingMove != NoMove) return engine->playMove(kingMove);
+    if (isCecpCastlingWord(word)) {
+        engine->reportIllegalMove(word);
+        return false;
+    }
+    return engine->playMoves(word);
 }
 
 void ChessProtocolCECP::go() {
@@ -282,7 +293,7 @@ void ChessProtocolCECP::sendBestMove(ChessMove bestMove, ChessMove ponderMove, i
         move.swap(pendingMove);
         ++ponderSearchesEnded;
         ponderEnded.notify_all();
-        if (module->ponderEnabled && !dropResult && !move.empty() && engine->playMoves(move)) startReply();
+        if (module->ponderEnabled && !dropResult && !move.empty() && playOpponentMove(move)) startReply();
         return;
     }
     // A dropped search, the end of an analysis and a position without a
@@ -302,7 +313,8 @@ void ChessProtocolCECP::sendBestMove(ChessMove bestMove, ChessMove ponderMove, i
     if (module->ponderEnabled) {
         module->goPonder = false;
         if (ponderMove != NoMove) {
-            hint = "Hint: " + engine->formatMove(ponderMove);
+            hint = "Hint: " + cecpMoveText(ponderMove, engine->position.chess960 != 0);
+            positionBeforePonder = engine->position;
             if (engine->playMove(ponderMove)) {
                 module->goPonder = true;
                 engine->limits.movesToGo = module->movesToGo;
@@ -311,13 +323,15 @@ void ChessProtocolCECP::sendBestMove(ChessMove bestMove, ChessMove ponderMove, i
             }
         }
     }
-    module->send("move " + engine->formatMove(bestMove));
+    module->send("move " + cecpMoveText(bestMove, engine->position.chess960 != 0));
     if (!hint.empty()) module->send(hint);
 }
 
 void ChessProtocolCECP::sendSearchInfo(int, int depth, int score, const ChessMove* pv, int pvLength, uint64_t nodes,
                                        uint64_t timeMs, int, int, uint64_t) {
-    if (post) module->send(cecpThinkingLine(depth, score, timeMs, nodes, engine->formatMoveList(pv, pvLength)));
+    if (post)
+        module->send(cecpThinkingLine(depth, score, timeMs, nodes,
+                                      cecpMoveListText(pv, pvLength, engine->position.chess960 != 0)));
 }
 
 void ChessProtocolCECP::sendMessage(const std::string& text) { module->send(text); }
