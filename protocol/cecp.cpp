@@ -104,6 +104,7 @@ bool ChessProtocolCECP::processCommand(std::istream& words) {
         haltSearch(false);
         std::lock_guard<std::mutex> lock(stateMutex);
         engine->newGame();
+        fischerandom = false;
         module->movesToGo = module->movesPerSession = 30;
         userMoveCount = 0;
         firstGoDone = false;
@@ -111,6 +112,9 @@ bool ChessProtocolCECP::processCommand(std::istream& words) {
         forceMode = false;
         if (analyzing) modeBeforeAnalysis = engine->limits.mode;
         resumeAnalysis();
+    } else if (command == "variant") {
+        // Sent after "new" for a game that is not normal chess.
+        fischerandom = nextWord(words, argument) && argument == "fischerandom";
     } else if (command == "easy") {
         {
             std::lock_guard<std::mutex> lock(stateMutex);
@@ -313,7 +317,7 @@ void ChessProtocolCECP::sendBestMove(ChessMove bestMove, ChessMove ponderMove, i
     if (module->ponderEnabled) {
         module->goPonder = false;
         if (ponderMove != NoMove) {
-            hint = "Hint: " + cecpMoveText(ponderMove, engine->position.chess960 != 0);
+            hint = "Hint: " + cecpMoveText(ponderMove, engine->position.chess960 != 0, fischerandom);
             positionBeforePonder = engine->position;
             if (engine->playMove(ponderMove)) {
                 module->goPonder = true;
@@ -323,7 +327,7 @@ void ChessProtocolCECP::sendBestMove(ChessMove bestMove, ChessMove ponderMove, i
             }
         }
     }
-    module->send("move " + cecpMoveText(bestMove, engine->position.chess960 != 0));
+    module->send("move " + cecpMoveText(bestMove, engine->position.chess960 != 0, fischerandom));
     if (!hint.empty()) module->send(hint);
 }
 
@@ -331,7 +335,7 @@ void ChessProtocolCECP::sendSearchInfo(int, int depth, int score, const ChessMov
                                        uint64_t timeMs, int, int, uint64_t) {
     if (post)
         module->send(cecpThinkingLine(depth, score, timeMs, nodes,
-                                      cecpMoveListText(pv, pvLength, engine->position.chess960 != 0)));
+                                      cecpMoveListText(pv, pvLength, engine->position.chess960 != 0, fischerandom)));
 }
 
 void ChessProtocolCECP::sendMessage(const std::string& text) { module->send(text); }

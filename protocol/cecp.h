@@ -34,6 +34,9 @@ public:
     bool forceMode = false;
     bool firstGoDone = false;
     std::atomic<bool> post{true};
+    // "variant fischerandom" since the last "new": castling goes out as
+    // O-O / O-O-O, the way the GUI reads it in that variant.
+    std::atomic<bool> fischerandom{false};
     std::string pendingMove;
 
 private:

@@ -76,21 +76,21 @@ bool cecpPonderHit(const ChessPosition& before, const std::string& word, ChessMo
     return word == formatMove(expected, false);
 }
 
-std::string cecpMoveText(ChessMove move, bool chess960) {
+std::string cecpMoveText(ChessMove move, bool chess960, bool fischerandom) {
     if (moveIsCastle(move)) {
         const int from = moveFrom(move), to = moveTo(move);
         const bool kingHome = from == 4 || from == 60;
         const bool rookInCorner = to == 0 || to == 7 || to == 56 || to == 63;
-        if (!kingHome || !rookInCorner) return moveToString(move);
+        if (fischerandom || !kingHome || !rookInCorner) return moveToString(move);
     }
     return formatMove(move, chess960);
 }
 
-std::string cecpMoveListText(const ChessMove* moves, int count, bool chess960) {
+std::string cecpMoveListText(const ChessMove* moves, int count, bool chess960, bool fischerandom) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         if (i) text += ' ';
-        text += cecpMoveText(moves[i], chess960);
+        text += cecpMoveText(moves[i], chess960, fischerandom);
     }
     return text;
 }

@@ -1,9 +1,9 @@
 // Castling in CECP (xboard) move words.  In a fischerandom game a GUI writes
 // castling as "O-O" / "O-O-O", because the king's destination alone can mean
 // a plain king step (king f1 to g1) or nothing at all (a king already on g1).
-// The engine reads those words and writes its own castling the same way,
-// except the standard castling (king on e1/e8, rook in its corner), which
-// keeps the e1g1 form of normal chess.
+// The engine reads those words and writes its own castling the same way in
+// such a game; in normal chess the standard castling (king on e1/e8, rook in
+// its corner) keeps its e1g1 form.
 #pragma once
 
 #include <string>
@@ -29,11 +29,12 @@ ChessMove cecpKingMove(const ChessPosition& position, const std::string& word);
 // letter alike, castling in any form that reads as that castling.
 bool cecpPonderHit(const ChessPosition& before, const std::string& word, ChessMove expected);
 
-// The engine's move as it goes to the GUI: castling other than the standard
-// one as "O-O" / "O-O-O", everything else in coordinates.
-std::string cecpMoveText(ChessMove move, bool chess960);
+// The engine's move as it goes to the GUI: castling as "O-O" / "O-O-O" in a
+// fischerandom game, and in normal chess unless it is the standard castling;
+// everything else in coordinates.
+std::string cecpMoveText(ChessMove move, bool chess960, bool fischerandom);
 
 // The texts of `count` moves joined by single blanks (a principal variation).
-std::string cecpMoveListText(const ChessMove* moves, int count, bool chess960);
+std::string cecpMoveListText(const ChessMove* moves, int count, bool chess960, bool fischerandom);
 
 }  // namespace Velmar

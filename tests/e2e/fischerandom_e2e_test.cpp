@@ -33,9 +33,9 @@ struct XboardSide {
         process.send("protover 2");
         return process.waitForLine("feature done=1").has_value();
     }
-    void newGame(const std::string& fen, const std::string& level, bool ponder) {
+    void newGame(const std::string& fen, const std::string& level, bool ponder, bool fischerandom = true) {
         process.send("new");
-        process.send("variant fischerandom");
+        if (fischerandom) process.send("variant fischerandom");
         process.send(level);
         process.send("post");
         process.send(ponder ? "hard" : "easy");
@@ -210,22 +210,27 @@ GameRecord playGame(XboardSide& engine, UciSide& stockfish, const FischerandomGa
 
 TEST(Fischerandom, TheEnginesCastlingReadsAsXboardReadsIt) {
     // Castling mates at once in each position; the king already stands on
-    // its castling square or next to its rook.
+    // its castling square or next to its rook, or on e1 with the rook in its
+    // corner, where normal chess keeps the e1g1 text.
+    const char* standard = "8/8/8/8/8/5N2/1pp5/2k1K2R w K - 0 1";
     const struct {
         const char* fen;
+        bool fischerandom;
         const char* move;
     } cases[] = {
-        {"4rkr1/4p1p1/8/8/8/8/8/6KR w K - 0 1", "O-O"},
-        {"4rkr1/4p1p1/8/8/8/8/8/5K1R w K - 0 1", "O-O"},
-        {"2rkr3/2p1p3/8/8/8/8/8/R1K5 w Q - 0 1", "O-O-O"},
-        {"2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1", "O-O-O"},
-        {"6kr/8/8/8/8/8/4P1P1/4RKR1 b k - 0 1", "O-O"},
-        {"r1k5/8/8/8/8/8/2P1P3/2RKR3 b q - 0 1", "O-O-O"},
+        {"4rkr1/4p1p1/8/8/8/8/8/6KR w K - 0 1", true, "O-O"},
+        {"4rkr1/4p1p1/8/8/8/8/8/5K1R w K - 0 1", true, "O-O"},
+        {"2rkr3/2p1p3/8/8/8/8/8/R1K5 w Q - 0 1", true, "O-O-O"},
+        {"2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1", true, "O-O-O"},
+        {"6kr/8/8/8/8/8/4P1P1/4RKR1 b k - 0 1", true, "O-O"},
+        {"r1k5/8/8/8/8/8/2P1P3/2RKR3 b q - 0 1", true, "O-O-O"},
+        {standard, true, "O-O"},
+        {standard, false, "e1g1"},
     };
     XboardSide engine;
     ASSERT_TRUE(engine.start()) << engine.process.transcript();
     for (const auto& c : cases) {
-        engine.newGame(c.fen, "sd 3", false);
+        engine.newGame(c.fen, "sd 3", false, c.fischerandom);
         engine.process.send("go");
         std::vector<std::string> thinking;
         auto line = engine.process.waitFor(isMoveOrRefusal, &thinking);
@@ -255,8 +260,8 @@ TEST(Fischerandom, GamesAgainstStockfishOverUciStayInStep) {
          {"b2b3", "b7b6", "c1b2", "c8b7", "c2c3", "c7c6", "d1c2", "d8c7"}, true, true},
         {"nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w KQkq - 0 1", {"e2e4", "e7e5"}, false, false},
         {"nrbqkbrn/pppppppp/8/8/8/8/PPPPPPPP/NRBQKBRN w KQkq - 0 1", {"g2g3", "g7g6", "f1g2", "f8g7"}, true, false},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"},
-         false, false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"},
+         true, false},
     };
 
     XboardSide engine;

@@ -1,8 +1,8 @@
 // Chess960 move texts as the two protocols write them, checked against the
 // legal moves of a referee's position: UCI with UCI_Chess960 writes castling
 // as the king taking its rook (b1a1); xboard's fischerandom variant writes it
-// as "O-O" / "O-O-O", and only the standard castling (king e1/e8, rook in
-// its corner) may also come as e1g1.
+// as "O-O" / "O-O-O" only (XBoard refuses e1g1 there, even from e1 with the
+// rook in its corner).
 #pragma once
 
 #include <string>
@@ -34,15 +34,9 @@ inline std::string xboardFischerandomText(Velmar::ChessMove move) {
     return uciChess960Text(move);
 }
 
-// The texts a GUI cannot misread for a move: castling as O-O / O-O-O, the
-// standard castling also as the king's two-square step.
+// Whether XBoard reads the text as this move in a fischerandom game.
 inline bool xboardFischerandomReads(Velmar::ChessMove move, const std::string& text) {
-    if (!Velmar::moveIsCastle(move)) return text == uciChess960Text(move);
-    if (text == xboardFischerandomText(move)) return true;
-    const int from = Velmar::moveFrom(move), rook = Velmar::moveTo(move);
-    const bool standard = (from == 4 || from == 60) && (rook & 7) % 7 == 0;
-    const int kingTo = (from & 56) + (isQueenSideCastling(move) ? 2 : 6);
-    return standard && text == squareText(from) + squareText(kingTo);
+    return text == xboardFischerandomText(move);
 }
 
 // The legal move a text names, or 0.

@@ -201,20 +201,31 @@ TEST_F(CecpFixture, CastlingWordInAnalysis) {
 }
 
 TEST_F(CecpFixture, EngineCastlingInMoveHintAndThinkingLines) {
+    const std::string standard = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
     struct Case {
+        const char* variant;
         std::string fen;
         ChessMove move;
         std::string text;
     } cases[] = {
-        {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", castling(E1, H1), "e1g1"},
-        {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", castling(E8, A8), "e8c8"},
-        {"r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1", castling(G1, H1), "O-O"},
-        {"r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R1K4R w KQkq - 0 1", castling(C1, A1), "O-O-O"},
-        {"rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R b KQkq - 0 1", castling(B8, A8), "O-O-O"},
-        {"r4k1r/pppppppp/8/8/8/8/PPPPPPPP/R4K1R b KQkq - 0 1", castling(F8, H8), "O-O"},
-        {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", castling(E1, G1), "O-O"},
+        // Normal chess keeps the standard text.
+        {"", standard, castling(E1, H1), "e1g1"},
+        {"normal", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", castling(E8, A8), "e8c8"},
+        // In a fischerandom game every castling is O-O / O-O-O.
+        {"fischerandom", standard, castling(E1, H1), "O-O"},
+        {"fischerandom", "r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1", castling(G1, H1), "O-O"},
+        {"fischerandom", "r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R1K4R w KQkq - 0 1", castling(C1, A1), "O-O-O"},
+        {"fischerandom", "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R b KQkq - 0 1", castling(B8, A8), "O-O-O"},
+        {"fischerandom", "r4k1r/pppppppp/8/8/8/8/PPPPPPPP/R4K1R b KQkq - 0 1", castling(F8, H8), "O-O"},
+        {"fischerandom", "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", castling(E1, G1), "O-O"},
+        // "new" ends the variant; a castling that could be misread is still
+        // written as O-O.
+        {"", "r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1", castling(G1, H1), "O-O"},
+        {"", "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", castling(E1, G1), "O-O"},
     };
     for (const auto& c : cases) {
+        command("new");
+        if (*c.variant) command(std::string("variant ") + c.variant);
         command("setboard " + c.fen);
         m.lines.take();
         cecp->sendSearchInfo(0, 3, 10, &c.move, 1, 100, 10, 3, BoundExact, 0);
@@ -231,12 +242,19 @@ TEST_F(CecpFixture, PonderingOnACastlingHitsOnlyOnThatCastling) {
     for (const char* answer : {"O-O", "f1h1", "f1g1"}) {
         SCOPED_TRACE(answer);
         command("new");
+        command("variant fischerandom");
         command("sd 2");
         command("hard");
         command("setboard " + fen);
         m.lines.take();
         cecp->sendBestMove(blackMove, castling(F1, H1), 2, 2, 100, 10);
-        EXPECT_EQ(m.lines.take(), (std::vector<std::string>{"move a7a6", "Hint: O-O"}));
+        // Called here rather than on the search thread, the ponder search
+        // may report before the move goes out.
+        std::vector<std::string> sent = m.lines.take();
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [](const std::string& l) { return l.rfind("move ", 0) && l.rfind("Hint: ", 0); }),
+                   sent.end());
+        EXPECT_EQ(sent, (std::vector<std::string>{"move a7a6", "Hint: O-O"}));
         command(answer);
         // The reply comes (and the engine ponders again): wait for it, then
         // end that ponder search, which takes its expected move back.

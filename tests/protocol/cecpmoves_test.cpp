@@ -118,33 +118,39 @@ TEST(CecpPonderHit, TheWordMustReadAsTheExpectedMove) {
 TEST(CecpMoveText, CastlingThatCouldBeMisreadIsWrittenAsOO) {
     struct Case {
         ChessMove move;
-        bool chess960;
+        bool chess960, fischerandom;
         const char* text;
     } cases[] = {
-        // Standard castling keeps the normal-chess text.
-        {castling(E1, H1), false, "e1g1"},
-        {castling(E1, A1), false, "e1c1"},
-        {castling(E8, H8), false, "e8g8"},
-        {castling(E8, A8), false, "e8c8"},
+        // Normal chess: the standard castling keeps its text.
+        {castling(E1, H1), false, false, "e1g1"},
+        {castling(E1, A1), false, false, "e1c1"},
+        {castling(E8, H8), false, false, "e8g8"},
+        {castling(E8, A8), false, false, "e8c8"},
         // King not on e1/e8, or the rook not in its corner.
-        {castling(G1, H1), false, "O-O"},
-        {castling(C1, A1), false, "O-O-O"},
-        {castling(B1, A1), false, "O-O-O"},
-        {castling(F1, H1), false, "O-O"},
-        {castling(E1, G1), false, "O-O"},
-        {castling(E1, B1), false, "O-O-O"},
-        {castling(B8, A8), false, "O-O-O"},
-        {castling(D8, H8), false, "O-O"},
+        {castling(G1, H1), false, false, "O-O"},
+        {castling(C1, A1), false, false, "O-O-O"},
+        {castling(B1, A1), false, false, "O-O-O"},
+        {castling(F1, H1), false, false, "O-O"},
+        {castling(E1, G1), false, false, "O-O"},
+        {castling(E1, B1), false, false, "O-O-O"},
+        {castling(B8, A8), false, false, "O-O-O"},
+        {castling(D8, H8), false, false, "O-O"},
+        // A fischerandom game: every castling.
+        {castling(E1, H1), false, true, "O-O"},
+        {castling(E8, A8), false, true, "O-O-O"},
+        {castling(G1, H1), false, true, "O-O"},
         // Everything else is unchanged.
-        {castling(E1, H1), true, "e1h1"},
-        {makeMove(E2, E4, Pawn), false, "e2e4"},
-        {makeMove(E7, E8, Pawn, 0, Queen), false, "e7e8q"},
-        {kingStep(F1, G1), false, "f1g1"},
-        {NoMove, false, "a1a1"},
+        {castling(E1, H1), true, false, "e1h1"},
+        {makeMove(E2, E4, Pawn), false, true, "e2e4"},
+        {makeMove(E7, E8, Pawn, 0, Queen), false, false, "e7e8q"},
+        {kingStep(F1, G1), false, true, "f1g1"},
+        {kingStep(E1, F1), false, true, "e1f1"},
+        {NoMove, false, false, "a1a1"},
     };
-    for (const auto& c : cases) EXPECT_EQ(cecpMoveText(c.move, c.chess960), c.text) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(cecpMoveText(c.move, c.chess960, c.fischerandom), c.text) << c.text;
 
     const ChessMove pv[3] = {makeMove(E2, E4, Pawn), castling(G8, H8), castling(E1, A1)};
-    EXPECT_EQ(cecpMoveListText(pv, 3, false), "e2e4 O-O e1c1");
-    EXPECT_EQ(cecpMoveListText(pv, 0, false), "");
+    EXPECT_EQ(cecpMoveListText(pv, 3, false, false), "e2e4 O-O e1c1");
+    EXPECT_EQ(cecpMoveListText(pv, 3, false, true), "e2e4 O-O O-O-O");
+    EXPECT_EQ(cecpMoveListText(pv, 0, false, true), "");
 }
