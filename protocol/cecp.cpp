@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "protocol/cecpmoves.h"
 #include "protocol/cecptext.h"
 #include "protocol/module.h"
 #include "base/textutil.h"
@@ -31,7 +32,7 @@ void ChessProtocolCECP::prepareShutdown() {
 bool ChessProtocolCECP::processCommand(std::istream& words) {
     std::string command, argument;
     nextWord(words, command);
-    if (isCecpMoveWord(command)) {
+    if (isCecpMoveWord(command) || isCecpCastlingWord(command)) {
         opponentMove(command);
         return true;
     }
@@ -103,6 +104,7 @@ bool ChessProtocolCECP::processCommand(std::istream& words) {
         haltSearch(false);
         std::lock_guard<std::mutex> lock(stateMutex);
         engine->newGame();
+        fischerandom = false;
         module->movesToGo = module->movesPerSession = 30;
         userMoveCount = 0;
         firstGoDone = false;
@@ -110,6 +112,9 @@ bool ChessProtocolCECP::processCommand(std::istream& words) {
         forceMode = false;
         if (analyzing) modeBeforeAnalysis = engine->limits.mode;
         resumeAnalysis();
+    } else if (command == "variant") {
+        // Sent after "new" for a game that is not normal chess.
+        fischerandom = nextWord(words, argument) && argument == "fischerandom";
     } else if (command == "easy") {
         {
             std::lock_guard<std::mutex> lock(stateMutex);
@@ -206,7 +211,7 @@ void ChessProtocolCECP::opponentMove(const std::string& word) {
     std::unique_lock<std::mutex> lock(stateMutex);
     ++userMoveCount;
     if (module->ponderEnabled && module->goPonder && module->ponderMove != NoMove) {
-        if (cecpPonderHit(word, module->ponderMove)) {
+        if (cecpPonderHit(positionBeforePonder, word, module->ponderMove)) {
             // goPonder first: the search may end as soon as pondering is off.
             module->goPonder = false;
             engine->ponderHit();
@@ -229,12 +234,22 @@ void ChessProtocolCECP::opponentMove(const std::string& word) {
     // An analysis, or a search the GUI did not wait for.
     haltSearch(false);
     lock.lock();
-    if (!engine->playMoves(word)) return;
+    if (!playOpponentMove(word)) return;
     if (analyzing) {
         startAnalysis();
         return;
     }
     startReply();
+}
+
+bool ChessProtocolCECP::playOpponentMove(const std::string& word) {
+    const ChessMove kingMove = cecpKingMove(engine->position, word);
+    if (kingMove != NoMove) return engine->playMove(kingMove);
+    if (isCecpCastlingWord(word)) {
+        engine->reportIllegalMove(word);
+        return false;
+    }
+    return engine->playMoves(word);
 }
 
 void ChessProtocolCECP::go() {
@@ -282,7 +297,7 @@ void ChessProtocolCECP::sendBestMove(ChessMove bestMove, ChessMove ponderMove, i
         move.swap(pendingMove);
         ++ponderSearchesEnded;
         ponderEnded.notify_all();
-        if (module->ponderEnabled && !dropResult && !move.empty() && engine->playMoves(move)) startReply();
+        if (module->ponderEnabled && !dropResult && !move.empty() && playOpponentMove(move)) startReply();
         return;
     }
     // A dropped search, the end of an analysis and a position without a
@@ -302,7 +317,8 @@ void ChessProtocolCECP::sendBestMove(ChessMove bestMove, ChessMove ponderMove, i
     if (module->ponderEnabled) {
         module->goPonder = false;
         if (ponderMove != NoMove) {
-            hint = "Hint: " + engine->formatMove(ponderMove);
+            hint = "Hint: " + cecpMoveText(ponderMove, engine->position.chess960 != 0, fischerandom);
+            positionBeforePonder = engine->position;
             if (engine->playMove(ponderMove)) {
                 module->goPonder = true;
                 engine->limits.movesToGo = module->movesToGo;
@@ -311,13 +327,15 @@ void ChessProtocolCECP::sendBestMove(ChessMove bestMove, ChessMove ponderMove, i
             }
         }
     }
-    module->send("move " + engine->formatMove(bestMove));
+    module->send("move " + cecpMoveText(bestMove, engine->position.chess960 != 0, fischerandom));
     if (!hint.empty()) module->send(hint);
 }
 
 void ChessProtocolCECP::sendSearchInfo(int, int depth, int score, const ChessMove* pv, int pvLength, uint64_t nodes,
                                        uint64_t timeMs, int, int, uint64_t) {
-    if (post) module->send(cecpThinkingLine(depth, score, timeMs, nodes, engine->formatMoveList(pv, pvLength)));
+    if (post)
+        module->send(cecpThinkingLine(depth, score, timeMs, nodes,
+                                      cecpMoveListText(pv, pvLength, engine->position.chess960 != 0, fischerandom)));
 }
 
 void ChessProtocolCECP::sendMessage(const std::string& text) { module->send(text); }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "board/position.h"
 #include "protocol/protocol.h"
 
 namespace Velmar {
@@ -33,10 +34,17 @@ public:
     bool forceMode = false;
     bool firstGoDone = false;
     std::atomic<bool> post{true};
+    // "variant fischerandom" since the last "new": castling goes out as
+    // O-O / O-O-O, the way the GUI reads it in that variant.
+    std::atomic<bool> fischerandom{false};
     std::string pendingMove;
 
 private:
     void opponentMove(const std::string& word);
+    // Plays one opponent move word on the game: castling words and king
+    // words read as the GUI means them, the rest by the game's reader; an
+    // illegal word is reported to the GUI.
+    bool playOpponentMove(const std::string& word);
     void go();
     void level(std::istream& words);
     // Ends every running search before the game or the settings change.
@@ -69,6 +77,9 @@ private:
     bool opponentTimeGiven = false;
     int ownTimeMs = 0;
     int opponentTimeMs = 0;
+    // The game's position before the expected move was played for the ponder
+    // search: the opponent's word is read there to tell a hit from a miss.
+    ChessPosition positionBeforePonder;
 };
 
 }  // namespace Velmar

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "board/movetext.h"
 #include "protocol/texts.h"
 #include "base/textutil.h"
 
@@ -64,11 +63,6 @@ int cecpIncrementMs(const std::string& text) {
     for (; decimals < 3; ++decimals) ms *= 10;
     if (negative) return 0;
     return int(std::min<int64_t>(ms, INT_MAX));
-}
-
-bool cecpPonderHit(const std::string& word, ChessMove expected) {
-    if (expected == NoMove) return false;
-    return word == formatMove(expected, false) || word == formatMove(expected, true);
 }
 
 std::string cecpThinkingLine(int depth, int score, uint64_t timeMs, uint64_t nodes, const std::string& pvText) {

@@ -33,10 +33,6 @@ int cecpBaseTimeMs(const std::string& base);
 // anything but sign, digits and one point (at least one digit) gives 0.
 int cecpIncrementMs(const std::string& increment);
 
-// Whether the opponent's move word is the move the engine ponders on:
-// squares and promotion letter alike; castling in either text (e1g1, e1h1).
-bool cecpPonderHit(const std::string& word, ChessMove expected);
-
 // One thinking line: depth, score, centiseconds, nodes and the moves.
 std::string cecpThinkingLine(int depth, int score, uint64_t timeMs, uint64_t nodes, const std::string& pvText);
 

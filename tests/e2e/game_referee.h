@@ -45,6 +45,28 @@ public:
         return std::string();
     }
 
+    // Every legal move here.
+    std::vector<Velmar::ChessMove> legalMoves() {
+        Velmar::ChessMoveList list;
+        if (engine_.position.isInCheck()) engine_.position.generateEvasions(list);
+        else engine_.position.generateAll(list);
+        std::vector<Velmar::ChessMove> legal;
+        for (int i = 0; i < list.end; ++i)
+            if (engine_.playMove(list.moves[i].move)) {
+                engine_.takeBack();
+                legal.push_back(list.moves[i].move);
+            }
+        return legal;
+    }
+
+    // Plays a legal move given as a move word, with `text` as its record.
+    bool play(Velmar::ChessMove move, const std::string& text) {
+        if (!engine_.playMove(move)) return false;
+        moves_.push_back(text);
+        ++seen_[engine_.position.key];
+        return true;
+    }
+
     // Mate, stalemate, the 50-move rule, threefold repetition or bare kings.
     bool over() {
         Velmar::ChessPosition& p = engine_.position;

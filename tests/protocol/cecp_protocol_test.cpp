@@ -1,7 +1,10 @@
 // ChessProtocolCECP in the process: time controls, clocks and reply lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "protocol/captured_output.h"
 #include "protocol/cecp.h"
@@ -139,4 +142,141 @@ TEST_F(CecpFixture, NoMoveLineWithoutALegalMove) {
     command("go");
     awaitSearch();
     EXPECT_TRUE(m.lines.take().empty());
+}
+
+namespace {
+
+constexpr int B1 = 1, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7, A8 = 56, B8 = 57, C8 = 58, D8 = 59, E8 = 60,
+              F8 = 61, G8 = 62, H8 = 63, A1 = 0;
+
+ChessMove castling(int king, int rook) { return makeMove(king, rook, King) | MoveCastleFlag; }
+
+}  // namespace
+
+TEST_F(CecpFixture, FischerandomCastlingWordsAsOpponentMoves) {
+    // Both kings on their king-side castling squares, queen-side rooks in
+    // the corners: what the GUI sends, with undo and refusals in between.
+    command("new");
+    command("variant fischerandom");
+    command("force");
+    command("setboard r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1");
+    command("O-O");
+    EXPECT_EQ(engine.gameMoves.back(), castling(G1, H1));
+    EXPECT_EQ(engine.position.board[F1], Rook);
+    EXPECT_EQ(engine.position.kingSquare[White], G1);
+    command("0-0-0");
+    EXPECT_EQ(engine.gameMoves.back(), castling(G8, A8));
+    EXPECT_EQ(engine.position.kingSquare[Black], C8);
+    EXPECT_EQ(engine.position.board[D8], Rook);
+    command("undo");
+    command("undo");
+    EXPECT_TRUE(engine.gameMoves.empty());
+    EXPECT_EQ(engine.position.board[H1], Rook);
+    // A side that has castled cannot castle again: refused, nothing played.
+    command("O-O");
+    command("0-0");
+    command("e2e3");
+    command("O-O-O");
+    EXPECT_EQ(m.lines.take(), std::vector<std::string>{"Illegal move: O-O-O"});
+    EXPECT_EQ(engine.gameMoves.size(), 3u);
+    EXPECT_EQ(engine.gameMoves[1], castling(G8, H8));
+    // The same castling in king-takes-rook text, and a plain king step.
+    command("setboard 3k4/8/8/8/8/8/8/2RK3R w Q - 0 1");
+    command("d1c1");
+    EXPECT_EQ(engine.gameMoves.back(), castling(D1, C1));
+    command("setboard 5k1r/8/8/8/8/8/8/5K1R w Kk - 0 1");
+    command("f1g1");
+    EXPECT_EQ(engine.gameMoves.back(), makeMove(F1, G1, King));
+    EXPECT_EQ(engine.position.board[H1], Rook);
+    EXPECT_TRUE(m.lines.take().empty());
+}
+
+TEST_F(CecpFixture, CastlingWordInAnalysis) {
+    command("setboard r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1");
+    command("analyze");
+    command("O-O");
+    EXPECT_EQ(engine.gameMoves.back(), castling(G1, H1));
+    command("exit");
+    EXPECT_EQ(engine.position.sideToMove, Black);
+}
+
+TEST_F(CecpFixture, EngineCastlingInMoveHintAndThinkingLines) {
+    const std::string standard = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
+    struct Case {
+        const char* variant;
+        std::string fen;
+        ChessMove move;
+        std::string text;
+    } cases[] = {
+        // Normal chess keeps the standard text.
+        {"", standard, castling(E1, H1), "e1g1"},
+        {"normal", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", castling(E8, A8), "e8c8"},
+        // In a fischerandom game every castling is O-O / O-O-O.
+        {"fischerandom", standard, castling(E1, H1), "O-O"},
+        {"fischerandom", "r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1", castling(G1, H1), "O-O"},
+        {"fischerandom", "r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R1K4R w KQkq - 0 1", castling(C1, A1), "O-O-O"},
+        {"fischerandom", "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R b KQkq - 0 1", castling(B8, A8), "O-O-O"},
+        {"fischerandom", "r4k1r/pppppppp/8/8/8/8/PPPPPPPP/R4K1R b KQkq - 0 1", castling(F8, H8), "O-O"},
+        {"fischerandom", "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", castling(E1, G1), "O-O"},
+        // "new" ends the variant; a castling that could be misread is still
+        // written as O-O.
+        {"", "r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1", castling(G1, H1), "O-O"},
+        {"", "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", castling(E1, G1), "O-O"},
+    };
+    for (const auto& c : cases) {
+        command("new");
+        if (*c.variant) command(std::string("variant ") + c.variant);
+        command("setboard " + c.fen);
+        m.lines.take();
+        cecp->sendSearchInfo(0, 3, 10, &c.move, 1, 100, 10, 3, BoundExact, 0);
+        cecp->sendBestMove(c.move, NoMove, 3, 3, 100, 10);
+        EXPECT_EQ(m.lines.take(), (std::vector<std::string>{"3 10 1 100 " + c.text, "move " + c.text})) << c.fen;
+        EXPECT_EQ(engine.gameMoves.back(), c.move) << c.fen;
+    }
+}
+
+TEST_F(CecpFixture, PonderingOnACastlingHitsOnlyOnThatCastling) {
+    // The engine (Black) moves, expects White's O-O from f1 and ponders.
+    const std::string fen = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R4K1R b KQkq - 0 1";
+    const ChessMove blackMove = makeMove(48, 40, Pawn);  // a7a6
+    for (const char* answer : {"O-O", "f1h1", "f1g1"}) {
+        SCOPED_TRACE(answer);
+        command("new");
+        command("variant fischerandom");
+        command("sd 2");
+        command("hard");
+        command("setboard " + fen);
+        m.lines.take();
+        cecp->sendBestMove(blackMove, castling(F1, H1), 2, 2, 100, 10);
+        // Called here rather than on the search thread, the ponder search
+        // may report before the move goes out.
+        std::vector<std::string> sent = m.lines.take();
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [](const std::string& l) { return l.rfind("move ", 0) && l.rfind("Hint: ", 0); }),
+                   sent.end());
+        EXPECT_EQ(sent, (std::vector<std::string>{"move a7a6", "Hint: O-O"}));
+        command(answer);
+        // The reply comes (and the engine ponders again): wait for it, then
+        // end that ponder search, which takes its expected move back.
+        std::vector<std::string> lines;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto moveLines = [&] {
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("move ", 0) == 0; });
+        };
+        while (moveLines() == 0 && std::chrono::steady_clock::now() < deadline) {
+            for (auto& l : m.lines.take()) lines.push_back(l);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        command("easy");
+        for (auto& l : m.lines.take()) lines.push_back(l);
+        EXPECT_EQ(moveLines(), 1) << ::testing::PrintToString(lines);
+        // Whatever the engine's reply, the game holds White's real move.
+        ASSERT_EQ(engine.gameMoves.size(), 3u);
+        const ChessMove white = engine.gameMoves[1];
+        if (std::string(answer) == "f1g1") {
+            EXPECT_EQ(white, makeMove(F1, G1, King));
+        } else {
+            EXPECT_EQ(white, castling(F1, H1));
+        }
+    }
 }

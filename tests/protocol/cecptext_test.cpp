@@ -72,17 +72,3 @@ TEST(CecpMovesToGo, FirstGoCountsTheMovesAlreadyPlayed) {
         EXPECT_EQ(cecpMovesToGoAtFirstGo(c.movesToGo, c.perSession, c.words), c.expected)
             << c.movesToGo << " " << c.perSession << " " << c.words;
 }
-
-TEST(CecpPonderHit, SquaresAndPromotionLetterMustMatch) {
-    const ChessMove e2e4 = makeMove(12, 28, Pawn);
-    const ChessMove promoteQueen = makeMove(52, 60, Pawn, 0, Queen);  // e7e8q
-    const ChessMove castle = makeMove(4, 7, King) | MoveCastleFlag;  // e1 onto its h1 rook
-    struct Case {
-        const char* word;
-        ChessMove expected;
-        bool hit;
-    } cases[] = {{"e2e4", e2e4, true},          {"e2e3", e2e4, false},        {"e7e8q", promoteQueen, true},
-                 {"e7e8n", promoteQueen, false}, {"e7e8", promoteQueen, false}, {"e1g1", castle, true},
-                 {"e1h1", castle, true},         {"e1f1", castle, false},       {"a1a1", NoMove, false}};
-    for (const auto& c : cases) EXPECT_EQ(cecpPonderHit(c.word, c.expected), c.hit) << c.word;
-}
