@@ -43,8 +43,8 @@ public:
     void countNode() { nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     void resetCounters();
 
-    // Starts the system thread on run().
-    void start();
+    // Starts the system thread on run(); false when the system refuses one.
+    bool start();
     // The search thread the caller is running on; null on any other thread.
     static ChessSearchThread* current();
 
@@ -77,6 +77,7 @@ protected:
     // Thread 0: onSearchFinished with the result of `result` and the totals
     // of every thread.
     void reportResult(const ChessSearchThread& result);
+    void reportResult(ChessMove bestMove, ChessMove ponderMove, int depth);
 };
 
 class ChessSearchThreadPool {
