@@ -14,6 +14,7 @@
 
 #include "board/types.h"
 #include "eval/pawnhash.h"
+#include "search/search.h"
 
 namespace Velmar {
 
@@ -70,6 +71,8 @@ public:
     ChessMove counterMoves[2][64][64];
     ChessMove killers[128][2];
     ChessPawnHashTable pawnHashTable;
+    // The result lines of this thread's root search (multi-PV on thread 0).
+    ChessPVLine rootLines[MaxMultiPV];
 
 protected:
     // Thread 0: sleeps until a search is requested; false when asked to exit.
