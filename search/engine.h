@@ -131,8 +131,10 @@ public:
     std::atomic<uint64_t> timeBudget{20};
     int maxDepth = 127;
     std::atomic<uint64_t> checkInterval{4096};
-    std::atomic<uint64_t> checkCounter{0};
-    uint64_t targetNps = 0;
+    // Counted at every node of thread 0: alone in its cache line, so that the
+    // other threads' reads of the switches below do not miss at every node.
+    alignas(64) std::atomic<uint64_t> checkCounter{0};
+    alignas(64) uint64_t targetNps = 0;
     uint64_t strengthNodeLimit = 0;
     int strengthMode = StrengthModeSpeed;
     int searchCount = 0;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-#include <vector>
 
 #include "search/engine.h"
 #include "search/movepicker.h"
@@ -85,7 +84,9 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
     const int lineCount = (!mainThread || engine->limits.mode == SearchModeClock)
                               ? 1
                               : std::max(1, std::min({engine->multiPV, MaxMultiPV, rootMoves.end}));
-    std::vector<ChessPVLine> lines(size_t(lineCount), ChessPVLine{});
+    // The thread's own lines, made with the thread: no allocation per search.
+    ChessPVLine* const lines = thread->rootLines;
+    std::fill(lines, lines + lineCount, ChessPVLine{});
     thread->bestMove = NoMove;
     thread->ponderMove = NoMove;
     thread->completedDepth = 0;
@@ -101,7 +102,7 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
     for (int it = 1; iterationLimit >= 1 && rootMoves.end > 0;) {
         working.end = rootMoves.end;
         std::copy(rootMoves.moves, rootMoves.moves + rootMoves.end, working.moves);
-        for (ChessPVLine& line : lines) line.previousScore = line.score;
+        for (int k = 0; k < lineCount; ++k) lines[k].previousScore = lines[k].score;
         int settledValue = 0;
 
         for (int k = 0; k < lineCount; ++k) {
@@ -241,7 +242,7 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
                             delta = AspirationWideningLimit + 1;
                         }
                         if (mainThread && (reportProgress || engine->toolMode))
-                            reportLines(lines.data(), lineCount, bound, elapsed, true);
+                            reportLines(lines, lineCount, bound, elapsed, true);
                         if (!stopped()) continue;
                     } else {
                         settledValue = value;
@@ -249,8 +250,8 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
                 }
 
                 if (mainThread && pvTable->length[0] > 0) {
-                    if (lineCount > 1) sortLines(lines.data(), lineCount);
-                    reportLines(lines.data(), lineCount, BoundExact, elapsed, k == lineCount - 1 || reportProgress);
+                    if (lineCount > 1) sortLines(lines, lineCount);
+                    reportLines(lines, lineCount, BoundExact, elapsed, k == lineCount - 1 || reportProgress);
                 }
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "search/engine.h"
 
@@ -36,12 +37,17 @@ void ChessSearchThread::resetCounters() {
     tbHits.store(0);
 }
 
-void ChessSearchThread::start() {
+bool ChessSearchThread::start() {
     exitRequested.store(false);
-    thread = std::thread([this] {
-        runningThread = this;
-        run();
-    });
+    try {
+        thread = std::thread([this] {
+            runningThread = this;
+            run();
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 ChessSearchThread* ChessSearchThread::current() { return runningThread; }
@@ -53,9 +59,12 @@ bool ChessSearchThread::waitForStart() {
 }
 
 void ChessSearchThread::reportResult(const ChessSearchThread& result) {
+    reportResult(result.bestMove, result.ponderMove, result.completedDepth);
+}
+
+void ChessSearchThread::reportResult(ChessMove best, ChessMove ponder, int depth) {
     const uint64_t elapsed = (steadyNanoseconds() - engine->startTime.load()) / 1000000;
-    engine->notifySearchFinished(result.bestMove, result.ponderMove, result.completedDepth,
-                                 std::max(0, pool->maxSelDepth()), pool->totalNodes(), elapsed);
+    engine->notifySearchFinished(best, ponder, depth, std::max(0, pool->maxSelDepth()), pool->totalNodes(), elapsed);
 }
 
 }  // namespace Velmar

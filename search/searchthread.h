@@ -14,6 +14,7 @@
 
 #include "board/types.h"
 #include "eval/pawnhash.h"
+#include "search/search.h"
 
 namespace Velmar {
 
@@ -43,8 +44,8 @@ public:
     void countNode() { nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     void resetCounters();
 
-    // Starts the system thread on run().
-    void start();
+    // Starts the system thread on run(); false when the system refuses one.
+    bool start();
     // The search thread the caller is running on; null on any other thread.
     static ChessSearchThread* current();
 
@@ -70,6 +71,8 @@ public:
     ChessMove counterMoves[2][64][64];
     ChessMove killers[128][2];
     ChessPawnHashTable pawnHashTable;
+    // The result lines of this thread's root search (multi-PV on thread 0).
+    ChessPVLine rootLines[MaxMultiPV];
 
 protected:
     // Thread 0: sleeps until a search is requested; false when asked to exit.
@@ -77,6 +80,7 @@ protected:
     // Thread 0: onSearchFinished with the result of `result` and the totals
     // of every thread.
     void reportResult(const ChessSearchThread& result);
+    void reportResult(ChessMove bestMove, ChessMove ponderMove, int depth);
 };
 
 class ChessSearchThreadPool {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 
 #include "base/logger.h"
 #include "search/engine.h"
@@ -32,19 +33,39 @@ void ChessSearchThreadPool::createThreads(ChessEngine& engine) {
     }
     destroyThreads();
     threads.reserve(size_t(std::max(numThreads, 1)));
+    const bool knownKind = engine.smpMode == SMPModeYBWC || engine.smpMode == SMPModeLazy;
     for (int id = 0; id < numThreads; ++id) {
         ChessSearchThread* thread = createThread(engine.smpMode, id, engine);
-        if (!thread) continue;
+        if (!thread) {
+            if (knownKind) break;  // out of memory: the pool runs with the threads it has
+            continue;
+        }
+        if (!thread->start()) {
+            ChessLogMessage(LogError) << "search thread " << id << " : cannot be started";
+            delete thread;
+            break;
+        }
         threads.emplace_back(thread);
-        thread->start();
+    }
+    if (knownKind && int(threads.size()) < numThreads) {
+        ChessLogMessage(LogError) << "only " << threads.size() << " of " << numThreads << " search threads created";
+        // The split test and the reports count on the threads that exist.
+        numThreads = std::max(1, int(threads.size()));
     }
 }
 
 ChessSearchThread* ChessSearchThreadPool::createThread(int type, int id, ChessEngine& engine) {
-    if (type == SMPModeYBWC) return new ChessSearchThreadYBWC(id, this, &engine);
-    if (type == SMPModeLazy) return new ChessSearchThreadLazy(id, this, &engine);
-    ChessLogMessage(LogError) << "unknown thread type : " << type;
-    return nullptr;
+    // Each worker is one large block (tables and search stacks), made once
+    // here: a failure is reported, never thrown into the caller.
+    ChessSearchThread* thread = nullptr;
+    if (type == SMPModeYBWC) thread = new (std::nothrow) ChessSearchThreadYBWC(id, this, &engine);
+    else if (type == SMPModeLazy) thread = new (std::nothrow) ChessSearchThreadLazy(id, this, &engine);
+    else {
+        ChessLogMessage(LogError) << "unknown thread type : " << type;
+        return nullptr;
+    }
+    if (!thread) ChessLogMessage(LogError) << "search thread " << id << " : out of memory";
+    return thread;
 }
 
 void ChessSearchThreadPool::destroyThreads() {

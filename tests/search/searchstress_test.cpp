@@ -2,6 +2,8 @@
 // millisecond, ponder then hit or stop, and hand-overs raced by stops.  Every
 // round must end with exactly one search-finished event carrying a legal
 // move.  Bounded in rounds and in time; the latencies are printed, not tested.
+// Each runs with thread 0 alone and with eight Lazy SMP threads, whose
+// helpers are woken and awaited in every round that searches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -23,8 +26,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int Rounds = 1000;
 constexpr auto TimeCap = 90s;  // per test, so that a slow sanitizer build still ends
+
+struct StressPool {
+    const char* name;
+    int mode;
+    int threads;
+    int rounds;  // fewer with many threads: each round wakes and awaits them all
+};
+
+void PrintTo(const StressPool& pool, std::ostream* out) { *out << pool.name; }
+
+const StressPool StressPools[] = {
+    {"ThreadZeroAlone", SMPModeYBWC, 1, 1000},
+    {"EightLazyThreads", SMPModeLazy, 8, 300},
+};
 
 const char* const Positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -49,12 +65,15 @@ struct Figures {
     }
 };
 
-class SearchStress : public ::testing::Test {
+class SearchStress : public ::testing::TestWithParam<StressPool> {
 protected:
     void SetUp() override {
         engine = std::make_unique<ChessEngine>();
         engine->init(4);
+        engine->setSMPMode(GetParam().mode);
+        engine->threadPool.setThreads(GetParam().threads, *engine);
         engine->newGame();
+        rounds = GetParam().rounds;
         engine->addListener(&events);
     }
     void TearDown() override {
@@ -90,7 +109,7 @@ protected:
     void runSearchesToTheirEnd(const char* label) {
         Figures startToEvent;
         const auto began = Clock::now();
-        for (int round = 0; round < Rounds && !overTime(began, round); ++round) {
+        for (int round = 0; round < rounds && !overTime(began, round); ++round) {
             positionFor(round);
             const size_t before = events.count();
             const auto startAt = Clock::now();
@@ -105,13 +124,14 @@ protected:
     EventLog events;
     std::unique_ptr<ChessEngine> engine;
     std::vector<ChessMove> legal;
+    int rounds = 0;
 };
 
-TEST_F(SearchStress, StartThenStopAtOnce) {
+TEST_P(SearchStress, StartThenStopAtOnce) {
     engine->limits.mode = SearchModeInfinite;
     Figures stopToEvent, stopReturn;
     const auto began = Clock::now();
-    for (int round = 0; round < Rounds && !overTime(began, round); ++round) {
+    for (int round = 0; round < rounds && !overTime(began, round); ++round) {
         positionFor(round);
         const size_t before = events.count();
         engine->startSearch(false);
@@ -125,24 +145,24 @@ TEST_F(SearchStress, StartThenStopAtOnce) {
     stopReturn.print("start+stop: stop to return");
 }
 
-TEST_F(SearchStress, OneNode) {
+TEST_P(SearchStress, OneNode) {
     engine->limits.mode = SearchModeNodes;
     engine->limits.nodes = 1;
     runSearchesToTheirEnd("nodes 1: start to event");
 }
 
-TEST_F(SearchStress, OneMillisecond) {
+TEST_P(SearchStress, OneMillisecond) {
     engine->limits.mode = SearchModeMoveTime;
     engine->limits.moveTime = 1;
     runSearchesToTheirEnd("move time 1 ms: start to event");
 }
 
-TEST_F(SearchStress, PonderThenHitOrStop) {
+TEST_P(SearchStress, PonderThenHitOrStop) {
     engine->limits.mode = SearchModeMoveTime;
     engine->limits.moveTime = 1;
     Figures firstNode, hitToEvent, stopToEvent;
     const auto began = Clock::now();
-    for (int round = 0; round < Rounds && !overTime(began, round); ++round) {
+    for (int round = 0; round < rounds && !overTime(began, round); ++round) {
         positionFor(round);
         const size_t before = events.count();
         const auto startAt = Clock::now();
@@ -170,7 +190,7 @@ TEST_F(SearchStress, PonderThenHitOrStop) {
 // Listeners start searches from inside the event while the main thread
 // stops at random moments and starts anew: every started search ends with
 // exactly one event, and nothing deadlocks.
-TEST_F(SearchStress, HandOversRacedByStops) {
+TEST_P(SearchStress, HandOversRacedByStops) {
     std::atomic<uint64_t> handOvers{0};
     std::atomic<int> handOverBudget{0};
     events.setHook([&](size_t) {
@@ -183,7 +203,7 @@ TEST_F(SearchStress, HandOversRacedByStops) {
     std::mt19937 random(12345);
     uint64_t started = 0;
     const auto began = Clock::now();
-    for (int round = 0; round < Rounds && !overTime(began, round); ++round) {
+    for (int round = 0; round < rounds && !overTime(began, round); ++round) {
         positionFor(round);
         handOverBudget = int(random() % 3);
         engine->limits.mode = round % 3 == 0 ? SearchModeNodes : SearchModeInfinite;
@@ -200,6 +220,9 @@ TEST_F(SearchStress, HandOversRacedByStops) {
     }
     std::printf("hand-overs: %llu searches started in events\n", (unsigned long long)handOvers.load());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pools, SearchStress, ::testing::ValuesIn(StressPools),
+                         [](const ::testing::TestParamInfo<StressPool>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Velmar
