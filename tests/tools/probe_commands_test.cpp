@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "protocol/temp_files.h"
 #include "search/book.h"
 #include "support/shared_data.h"
+#include "tablebases/tablebases.h"
 #include "tools/module_test_util.h"
 
 namespace Velmar {
@@ -146,6 +148,54 @@ TEST(ProbeTablebases, NoTablesLoaded) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(t.module->probeTablebases("4k3/8/8/8"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bad FEN string !\n");
+}
+
+// The verdicts of the moves were checked against Stockfish with the same
+// tables (a search restricted to each move).
+TEST(ProbeTablebases, VerdictOfThePositionAndOfEveryMoveBestFirst) {
+    VELMAR_REQUIRE_SHARED_FILE(table, "syzygy/KRvKR.rtbw");
+    struct Case {
+        const char* fen;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"7r/8/8/2k5/3R4/8/8/6K1 w - - 0 1",  // KRvKR, the rook attacked
+         {"WDL = draw", "d4d1 = draw", "d4d2 = draw", "d4d3 = draw", "d4a4 = draw", "d4e4 = draw", "d4f4 = draw",
+          "d4g4 = draw", "d4d7 = draw", "g1f1 = loss", "g1f2 = loss", "g1g2 = loss", "d4b4 = loss", "d4c4 = loss",
+          "d4h4 = loss", "d4d5 = loss", "d4d6 = loss", "d4d8 = loss"}},
+        {"8/2K5/8/8/8/8/3p4/1k2N3 b - - 0 1",  // KPvKN, promotions
+         {"WDL = win", "b1a2 = win", "d2d1q = win", "d2e1q = win", "d2e1r = win", "b1a1 = draw", "b1c1 = draw",
+          "b1b2 = draw", "d2d1n = draw", "d2d1r = draw", "d2d1b = draw", "d2e1n = draw", "d2e1b = draw"}},
+        {"1n6/4Q3/8/k1K5/8/8/8/8 b - - 0 1",  // lost whatever Black plays
+         {"WDL = loss", "a5a4 = loss", "a5a6 = loss", "b8a6 = loss", "b8c6 = loss", "b8d7 = loss"}},
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",  // castling rights: no verdict, no moves
+         {"WDL = no result"}},
+    };
+    for (const Case& c : cases) {
+        VelmarTest::ToolsModule t;
+        t.module->syzygyPath = std::filesystem::path(table).parent_path().string();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(t.module->probeTablebases(c.fen));
+        const std::string out = testing::internal::GetCapturedStdout();
+        ChessTablebases::init("");
+        std::string expected = "Tablebases loaded = 4\nFEN : " + std::string(c.fen) + "\n";
+        for (const auto& line : c.lines) expected += line + "\n";
+        expected += "\n";
+        EXPECT_EQ(out, expected) << c.fen;
+    }
+}
+
+TEST(ProbeTablebases, ExtraBlanksOfTheArgumentAreRepeated) {
+    VELMAR_REQUIRE_SHARED_FILE(table, "syzygy/KQvK.rtbw");
+    VelmarTest::ToolsModule t;
+    t.module->syzygyPath = std::filesystem::path(table).parent_path().string();
+    const std::string fen = "8/8/8/3k4/8/8/8/4K1Q1  w - - 0 1";
+    testing::internal::CaptureStdout();
+    t.module->probeTablebases(fen);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ChessTablebases::init("");
+    EXPECT_EQ(out.rfind("Tablebases loaded = 4\nFEN : " + fen + "\nWDL = win\n", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
 }
 
 }  // namespace
