@@ -1,11 +1,5 @@
-// Setting up the endgame tablebases named by SyzygyPath.  No prober is
-// linked in yet, so every path leaves the search without tablebases.
+// Setting up the endgame tablebases named by SyzygyPath: initTablebases
+// lives with the tablebases.
 #pragma once
 
-#include <string>
-
-namespace Velmar {
-
-void initTablebases(const std::string& path);
-
-}  // namespace Velmar
+#include "tablebases/tablebases.h"
