@@ -59,6 +59,9 @@ struct ChessTablebaseEntry {
     std::atomic<const uint8_t*> data[3] = {};
     uint64_t mappedSize[3] = {};
     std::atomic<bool> loaded[3] = {};
+    // The file of that kind failed to load: it is not tried again (and not
+    // reported again) until the next init.
+    std::atomic<bool> failed[3] = {};
     uint8_t pieceCount = 0;  // men, kings included
     bool symmetric = false;
     bool hasPawns = false;
@@ -88,9 +91,7 @@ struct ChessTablebasePawnEntry : ChessTablebaseEntry {
 
 struct ChessTablebaseHashSlot {
     uint64_t key = 0;
-    // Cleared (under the load mutex) when the table fails to load, while
-    // other threads may be looking it up.
-    std::atomic<ChessTablebaseEntry*> entry{nullptr};
+    ChessTablebaseEntry* entry = nullptr;
 };
 
 }  // namespace Velmar
