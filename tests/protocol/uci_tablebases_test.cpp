@@ -21,7 +21,7 @@ using VelmarTest::TempPath;
 
 namespace {
 
-const char* const KQvKFen = "8/8/8/3k4/8/8/8/4K2Q w - - 0 1";
+const char* const KQvKFen = "8/8/8/3k4/8/8/8/4K1Q1 w - - 0 1";
 const char* const KRvKFen = "8/8/8/3k4/8/8/8/4K2R w - - 0 1";
 
 struct UciTablebaseFixture : public ::testing::Test {

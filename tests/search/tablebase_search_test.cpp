@@ -72,6 +72,12 @@ protected:
     std::unique_ptr<ChessEngine> engine;
 };
 
+ChessPosition positionOf(const std::string& fen) {
+    ChessPosition p{};
+    EXPECT_TRUE(p.setFEN(fen)) << fen;
+    return p;
+}
+
 bool contains(const ChessMoveList& list, ChessMove move) {
     for (int i = 0; i < list.end; ++i)
         if (list.moves[i].move == move) return true;
@@ -80,10 +86,10 @@ bool contains(const ChessMoveList& list, ChessMove move) {
 
 TEST_F(TablebaseSearchTest, TheRootFilterDecidesTheMovesAndCountsAsHits) {
     VELMAR_REQUIRE_SYZYGY_TABLES(tables);
-    // Drawn KRvKR with the rook attacked: only the moves that keep the draw
-    // are searched, though a plain search likes some losing ones as well.
+    // A drawn KRvKR with the rook attacked, a won KPvKN, a win that the
+    // 50-move rule spoils: only the moves that keep the result are searched.
     const char* const fens[] = {
-        "8/8/8/3k4/8/1r6/8/R3K3 w - - 0 1",
+        "7r/8/8/2k5/3R4/8/8/6K1 w - - 0 1",
         "8/2K5/8/8/8/8/3p4/1k2N3 b - - 0 1",
         "q7/k2K4/5B2/8/8/8/8/8 b - - 90 1",
     };
@@ -91,6 +97,7 @@ TEST_F(TablebaseSearchTest, TheRootFilterDecidesTheMovesAndCountsAsHits) {
         int32_t wdl = 0;
         const ChessMoveList moves = kept(fen, &wdl);
         ASSERT_GT(moves.end, 0) << fen;
+        EXPECT_LT(moves.end, positionOf(fen).countLegalMoves()) << fen;
         const uint64_t hits = searchToDepth(fen, 8);
         ASSERT_FALSE(listener.infos.empty()) << fen;
         EXPECT_TRUE(contains(moves, listener.bestMoves.back())) << fen;

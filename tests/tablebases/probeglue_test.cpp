@@ -56,5 +56,25 @@ TEST(TablebaseWdlProbe, WithoutTablesAnswersMinusOneAndLeavesTheValue) {
     EXPECT_EQ(wdl, 77);
 }
 
+TEST(TablebaseWdlProbe, OnlyPositionsWithoutClockAndCastlingRights) {
+    VELMAR_REQUIRE_SYZYGY_TABLES(tables);
+    struct Case {
+        const char* fen;
+        int32_t result, wdl;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 1, 2},
+        {"4k3/8/8/8/8/8/8/4K2R b - - 0 1", 1, -2},
+        {"4k3/8/8/8/8/8/8/4K2R w - - 1 1", 0, 0},    // a clock: not probed
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", 0, 0},    // castling rights: not probed
+        {"4k3/8/8/8/8/8/P7/3QK2R w - - 0 1", 0, 0},  // more men than any table
+    };
+    for (const Case& c : cases) {
+        int32_t wdl = 99;
+        EXPECT_EQ(probeTablebaseWdl(positionOf(c.fen), &wdl), c.result) << c.fen;
+        EXPECT_EQ(wdl, c.wdl) << c.fen;
+    }
+}
+
 }  // namespace
 }  // namespace Velmar

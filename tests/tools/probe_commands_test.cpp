@@ -160,14 +160,15 @@ TEST(ProbeTablebases, VerdictOfThePositionAndOfEveryMoveBestFirst) {
     };
     const Case cases[] = {
         {"7r/8/8/2k5/3R4/8/8/6K1 w - - 0 1",  // KRvKR, the rook attacked
-         {"WDL = draw", "d4d1 = draw", "d4d2 = draw", "d4d3 = draw", "d4a4 = draw", "d4e4 = draw", "d4f4 = draw",
-          "d4g4 = draw", "d4d7 = draw", "g1f1 = loss", "g1f2 = loss", "g1g2 = loss", "d4b4 = loss", "d4c4 = loss",
-          "d4h4 = loss", "d4d5 = loss", "d4d6 = loss", "d4d8 = loss"}},
+         {"WDL = draw", "Rd4-d1 = draw", "Rd4-d2 = draw", "Rd4-d3 = draw", "Rd4-a4 = draw", "Rd4-e4 = draw",
+          "Rd4-f4 = draw", "Rd4-g4 = draw", "Rd4-d7 = draw", "Kg1-f1 = loss", "Kg1-f2 = loss", "Kg1-g2 = loss",
+          "Rd4-b4 = loss", "Rd4-c4 = loss", "Rd4-h4 = loss", "Rd4-d5 = loss", "Rd4-d6 = loss", "Rd4-d8 = loss"}},
         {"8/2K5/8/8/8/8/3p4/1k2N3 b - - 0 1",  // KPvKN, promotions
-         {"WDL = win", "b1a2 = win", "d2d1q = win", "d2e1q = win", "d2e1r = win", "b1a1 = draw", "b1c1 = draw",
-          "b1b2 = draw", "d2d1n = draw", "d2d1r = draw", "d2d1b = draw", "d2e1n = draw", "d2e1b = draw"}},
+         {"WDL = win", "Kb1-a2 = win", "d2-d1=Q = win", "d2xe1=Q = win", "d2xe1=R = win", "Kb1-a1 = draw",
+          "Kb1-c1 = draw", "Kb1-b2 = draw", "d2-d1=N = draw", "d2-d1=R = draw", "d2-d1=B = draw", "d2xe1=N = draw",
+          "d2xe1=B = draw"}},
         {"1n6/4Q3/8/k1K5/8/8/8/8 b - - 0 1",  // lost whatever Black plays
-         {"WDL = loss", "a5a4 = loss", "a5a6 = loss", "b8a6 = loss", "b8c6 = loss", "b8d7 = loss"}},
+         {"WDL = loss", "Ka5-a4 = loss", "Ka5-a6 = loss", "Nb8-a6 = loss", "Nb8-c6 = loss", "Nb8-d7 = loss"}},
         {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",  // castling rights: no verdict, no moves
          {"WDL = no result"}},
     };
@@ -189,7 +190,7 @@ TEST(ProbeTablebases, ExtraBlanksOfTheArgumentAreRepeated) {
     VELMAR_REQUIRE_SHARED_FILE(table, "syzygy/KQvK.rtbw");
     VelmarTest::ToolsModule t;
     t.module->syzygyPath = std::filesystem::path(table).parent_path().string();
-    const std::string fen = "8/8/8/3k4/8/8/8/4K1Q1  w - - 0 1";
+    const std::string fen = "8/8/8/3k4/8/8/8/4K1Q1 w - - 0 1  ";
     testing::internal::CaptureStdout();
     t.module->probeTablebases(fen);
     const std::string out = testing::internal::GetCapturedStdout();
