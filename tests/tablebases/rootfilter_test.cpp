@@ -99,8 +99,8 @@ TEST(TablebaseRootFilter, TheClockDecidesBetweenWinAndCursedWin) {
         const RootProbe all = probeRoot(fen, true);
         for (int i = 0; i < all.moves.end; ++i) {
             const bool wins = winning.count(formatMove(all.moves.moves[i].move, false)) == 1;
-            if (!wins) EXPECT_EQ(all.moves.moves[i].score, 0) << fen;
-            if (wins && clock >= 82) EXPECT_EQ(all.moves.moves[i].score, 1) << fen;
+            if (!wins) { EXPECT_EQ(all.moves.moves[i].score, 0) << fen; }
+            if (wins && clock >= 82) { EXPECT_EQ(all.moves.moves[i].score, 1) << fen; }
         }
     }
 }
@@ -145,7 +145,9 @@ TEST(TablebaseRootFilter, EnPassantCaptureIsTheEnginesOwnMove) {
     for (int i = 0; i < all.moves.end; ++i) {
         const ChessMove m = all.moves.moves[i].move;
         found += m == enPassant;
-        if (moveFrom(m) == moveFrom(enPassant) && moveTo(m) == moveTo(enPassant)) EXPECT_EQ(m, enPassant);
+        if (moveFrom(m) == moveFrom(enPassant) && moveTo(m) == moveTo(enPassant)) {
+            EXPECT_EQ(m, enPassant);
+        }
     }
     EXPECT_EQ(found, 1);
     // Every listed move is one the engine generates, word for word.
@@ -208,8 +210,8 @@ TEST(TablebaseRootFilter, AgreesWithThePublishedDistances) {
             if (tbResultClass(*w) <= 1) slowestLoss = std::max(slowestLoss, tbResultDistance(*w));
         }
         EXPECT_EQ(legal, p.countLegalMoves()) << fen;
-        if (dtz > 0) EXPECT_EQ(fastestWin, uint32_t(dtz)) << fen;
-        if (dtz < 0 && legal > 0) EXPECT_EQ(slowestLoss, uint32_t(-dtz)) << fen;
+        if (dtz > 0) { EXPECT_EQ(fastestWin, uint32_t(dtz)) << fen; }
+        if (dtz < 0 && legal > 0) { EXPECT_EQ(slowestLoss, uint32_t(-dtz)) << fen; }
         ++checked;
     }
     EXPECT_EQ(checked, 100);
