@@ -59,3 +59,45 @@ inline uint64_t tablebasePerft(const Velmar::ChessTablebasePosition& pos, int de
 }
 
 }  // namespace VelmarTest
+
+#include <random>
+
+namespace VelmarTest {
+
+// A random legal position of a material name such as "KRPvKP" (the first
+// side white unless swapped), side to move random; pawns on ranks 2 to 7.
+// Every probe entry point accepts it (isProbeable with 7 men).
+inline Velmar::ChessTablebasePosition randomTablebasePosition(const std::string& name, std::mt19937_64& rng,
+                                                              bool swapColours = false) {
+    using namespace Velmar;
+    for (;;) {
+        ChessTablebasePosition pos;
+        pos.whiteToMove = (rng() & 1) != 0;
+        bool white = !swapColours;
+        bool ok = true;
+        for (char c : name) {
+            if (c == 'v') {
+                white = swapColours;
+                continue;
+            }
+            int square;
+            do {
+                square = int(rng() % 64);
+            } while ((pos.occupied() >> square) & 1);
+            const uint64_t bit = uint64_t(1) << square;
+            if (c == 'P' && (square < 8 || square >= 56)) ok = false;
+            (white ? pos.whitePieces : pos.blackPieces) |= bit;
+            switch (c) {
+                case 'K': pos.kings |= bit; break;
+                case 'Q': pos.queens |= bit; break;
+                case 'R': pos.rooks |= bit; break;
+                case 'B': pos.bishops |= bit; break;
+                case 'N': pos.knights |= bit; break;
+                default: pos.pawns |= bit; break;
+            }
+        }
+        if (ok && pos.isProbeable(7)) return pos;
+    }
+}
+
+}  // namespace VelmarTest
