@@ -1,5 +1,7 @@
 #include "tablebases/probeglue.h"
 
+#include <algorithm>
+
 namespace Velmar {
 
 ChessTablebasePosition toTablebasePosition(const ChessPosition& position, int halfmoveClock) {
@@ -31,6 +33,19 @@ int32_t probeTablebaseWdl(const ChessPosition& position, int32_t* wdl) {
     return 1;
 }
 
+namespace {
+
+// A table that stores its distances in moves rather than plies reads up to a
+// ply short, so a win that uses the last ply of the 50 moves may come one ply
+// too late.  A winning root therefore keeps the moves with a ply to spare and
+// the fastest ones, which always leave the most room.
+bool keepsWinInTime(ChessTablebaseResult result, int h, uint32_t fastestWin) {
+    const uint32_t distance = tbResultDistance(result);
+    return h + int(distance) <= 99 || distance == fastestWin;
+}
+
+}  // namespace
+
 bool probeTablebaseRoot(const ChessPosition& position, int32_t* wdl, ChessMoveList& moves, bool allMoves) {
     *wdl = 0;
     if (position.castlingRights != 0) return false;
@@ -46,15 +61,18 @@ bool probeTablebaseRoot(const ChessPosition& position, int32_t* wdl, ChessMoveLi
     // A root needs a move that keeps its class; tables that deny it one are
     // inconsistent, and the search is better off without them.
     int legal = 0, kept = 0;
-    for (const ChessTablebaseResult* r = results; *r != TbResultEnd; ++r, ++legal)
+    uint32_t fastestWin = TbResultDistanceLimit;
+    for (const ChessTablebaseResult* r = results; *r != TbResultEnd; ++r, ++legal) {
         if (tbResultClass(*r) >= rootClass) ++kept;
+        if (tbResultClass(*r) == 4) fastestWin = std::min(fastestWin, tbResultDistance(*r));
+    }
     if (legal > 0 && kept == 0) return false;
 
     *wdl = WdlToOutcome[rootClass];
     moves.clear();
     for (const ChessTablebaseResult* r = results; *r != TbResultEnd; ++r) {
         const int cls = tbResultClass(*r);
-        if (!allMoves && cls < rootClass) continue;
+        if (!allMoves && (cls < rootClass || (cls == 4 && !keepsWinInTime(*r, h, fastestWin)))) continue;
         const int from = tbResultFrom(*r), to = tbResultTo(*r);
         ChessMove move = tbResultEnPassant(*r)
                              ? makeMove(from, to, Pawn, Pawn) | MoveEnPassantFlag

@@ -57,8 +57,10 @@ TEST(TablebaseGame, WonEndingsAreMatedWithinTheFiftyMoveRule) {
         while (!game.over() && game.moves().size() < 300) {
             std::vector<std::string> infos;
             const bool engineToMove = game.whiteToMove();
-            const std::string move = engineToMove ? askMove(velmar, fen, game, 100, &infos)
-                                                  : askMove(defender, fen, game, 50);
+            // Short thinking leaves the choice among the winning moves to the
+            // tables: the win must still come within the 50 moves.
+            const std::string move = engineToMove ? askMove(velmar, fen, game, 20, &infos)
+                                                  : askMove(defender, fen, game, 20);
             ASSERT_TRUE(game.play(move)) << fen << ": illegal or missing move '" << move << "' after "
                                          << game.moveList();
             for (const auto& l : infos)

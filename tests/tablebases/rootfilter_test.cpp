@@ -129,6 +129,48 @@ TEST(TablebaseRootFilter, WinsInTimeAreKeptAndSlowerWinsOnlyListed) {
               all.moves.end);
 }
 
+// Distances read from a table can be a ply short, so a move that would use
+// the very last ply of the 50 moves is not trusted; the fastest moves stay.
+TEST(TablebaseRootFilter, AWinKeepsAPlyToSpareOrTheFastestMoves) {
+    VELMAR_REQUIRE_SYZYGY_TABLES(tables);
+    const std::string base = "8/8/8/8/8/2k5/8/R3K3 w - - ";
+    ChessTablebaseResult results[TbMaxMoves + 1];
+    int32_t rootDtz = 0;
+    ASSERT_TRUE(ChessTablebases::probeRoot(toTablebasePosition(positionOf(base + "0 1"), 0), &rootDtz, results));
+    std::set<uint32_t> distances;
+    for (const ChessTablebaseResult* r = results; *r != TbResultEnd; ++r)
+        if (tbResultClass(*r) == 4) distances.insert(tbResultDistance(*r));
+    ASSERT_GE(distances.size(), 2u);
+    const uint32_t fastest = *distances.begin(), slower = *std::next(distances.begin());
+    EXPECT_EQ(fastest, uint32_t(rootDtz));
+    // With this clock the slower moves would end exactly on the 100th ply.
+    const int clock = 100 - int(slower);
+    const std::string fen = base + std::to_string(clock) + " 1";
+    const RootProbe kept = probeRoot(fen, false);
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.wdl, 2);
+    ASSERT_TRUE(ChessTablebases::probeRoot(toTablebasePosition(positionOf(fen), clock), &rootDtz, results));
+    int fastestMoves = 0;
+    for (const ChessTablebaseResult* r = results; *r != TbResultEnd; ++r) {
+        const bool win = tbResultClass(*r) == 4;
+        EXPECT_EQ(win, tbResultDistance(*r) <= slower && tbResultClass(*r) >= 3) << tbResultDistance(*r);
+        const ChessMove move = makeMove(tbResultFrom(*r), tbResultTo(*r), Rook);
+        bool listed = false;
+        for (int i = 0; i < kept.moves.end; ++i) listed |= moveFrom(kept.moves.moves[i].move) == moveFrom(move) &&
+                                                           moveTo(kept.moves.moves[i].move) == moveTo(move);
+        const bool expected = win && (tbResultDistance(*r) == fastest || clock + int(tbResultDistance(*r)) <= 99);
+        EXPECT_EQ(listed, expected) << squareToString(tbResultFrom(*r)) << squareToString(tbResultTo(*r)) << " "
+                                    << tbResultDistance(*r);
+        fastestMoves += tbResultDistance(*r) == fastest && win;
+    }
+    EXPECT_GT(fastestMoves, 0);
+    // Listed with every move, the slower wins still count as wins.
+    const RootProbe all = probeRoot(fen, true);
+    EXPECT_GT(std::count_if(all.moves.moves, all.moves.moves + all.moves.end,
+                            [](const ChessScoredMove& m) { return m.score == 2; }),
+              kept.moves.end);
+}
+
 TEST(TablebaseRootFilter, EnPassantCaptureIsTheEnginesOwnMove) {
     VELMAR_REQUIRE_SYZYGY_TABLES(tables);
     const char* const fen = "8/8/8/3pP3/8/8/8/k6K w - d6 0 1";
