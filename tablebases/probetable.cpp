@@ -127,8 +127,10 @@ inline bool decompress(const ChessTablebaseDecoder& d, uint64_t index, int& low,
     for (;;) {
         int l = minLength;
         while (code < d.base[l - minLength]) ++l;
-        symbol = readLittleEndian16(d.offsets + 2 * (l - minLength)) + int((code - d.base[l - minLength]) >> (64 - l));
-        if (symbol >= d.symbolCount) return false;
+        const uint64_t number =
+            readLittleEndian16(d.offsets + 2 * (l - minLength)) + ((code - d.base[l - minLength]) >> (64 - l));
+        if (number >= d.symbolCount) return false;
+        symbol = int(number);
         if (literal <= d.symbolLengths[symbol]) break;
         literal -= int64_t(d.symbolLengths[symbol]) + 1;
         code <<= l;

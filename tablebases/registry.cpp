@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -29,7 +30,6 @@ int32_t ChessTablebases::pawnlessEntryCount = 0;
 ChessTablebasePawnEntry* ChessTablebases::pawnEntries = nullptr;
 int32_t ChessTablebases::pawnEntryCount = 0;
 ChessTablebaseHashSlot ChessTablebases::hashSlots[TbHashSlots];
-bool ChessTablebases::hasPath = false;
 std::string ChessTablebases::pathCopy;
 std::vector<std::string> ChessTablebases::directories;
 std::mutex ChessTablebases::loadMutex;
@@ -186,7 +186,10 @@ void ChessTablebases::releaseEntry(ChessTablebaseEntry& entry) {
     for (int kind = 0; kind < 3; ++kind) {
         if (!entry.loaded[kind].load(std::memory_order_relaxed)) continue;
         if (const uint8_t* data = entry.data[kind].load(std::memory_order_relaxed)) {
-            if (munmap(const_cast<uint8_t*>(data), entry.mappedSize[kind]) != 0) std::perror("munmap");
+            if (munmap(const_cast<uint8_t*>(data), entry.mappedSize[kind]) != 0) {
+                std::lock_guard<std::mutex> lock(outputLock());
+                std::perror("munmap");
+            }
         }
         entry.data[kind].store(nullptr, std::memory_order_relaxed);
         entry.mappedSize[kind] = 0;
@@ -228,7 +231,6 @@ void ChessTablebases::init(const std::string& path) {
     for (ChessTablebaseHashSlot& slot : hashSlots) slot = ChessTablebaseHashSlot{};
     pathCopy.clear();
     directories.clear();
-    hasPath = false;
     wdlCount = dtmCount = dtzCount = 0;
     maxWdlMen = maxDtmMen = 0;
     largest = 0;
@@ -236,7 +238,6 @@ void ChessTablebases::init(const std::string& path) {
     if (path.empty() || path == "<empty>") return;
 
     pathCopy = path;
-    hasPath = true;
     size_t start = 0;
     while (start <= pathCopy.size()) {
         size_t colon = pathCopy.find(':', start);

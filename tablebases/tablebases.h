@@ -50,7 +50,6 @@ public:
     static ChessTablebasePawnEntry* pawnEntries;
     static int32_t pawnEntryCount;
     static ChessTablebaseHashSlot hashSlots[TbHashSlots];
-    static bool hasPath;  // a path was set: its entries are released by the next init
     static std::string pathCopy;
     static std::vector<std::string> directories;
     static std::mutex loadMutex;
@@ -91,7 +90,10 @@ public:
     // One stored value: a ChessTablebaseWdl for TablebaseWdl, the distance in
     // plies for TablebaseDtz (wdl is then the position's value).  *success
     // := 0 when no value, -1 when the DTZ table stores only the other side;
-    // otherwise untouched.
+    // otherwise untouched.  Captures and en passant are not looked at: the
+    // probes below resolve them.  Positions are expected to be probeable;
+    // others get no value or a meaningless one, but nothing is read outside
+    // the tables.
     static int32_t probeTable(const ChessTablebasePosition& position, int32_t wdl, int32_t* success,
                               ChessTablebaseKind kind);
 
