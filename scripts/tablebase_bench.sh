@@ -2,7 +2,7 @@
 # Speed of the search with and without the Syzygy tables on the endgame
 # positions of bench/endgames.epd (3 to 5 men), beside Stockfish from the
 # Debian archive with and without its SyzygyPath, runs alternated.
-# Usage: scripts/tablebase_bench.sh [ENGINE] [DEPTH] [STOCKFISH_DEPTH] [RUNS]
+# Usage: scripts/tablebase_bench.sh [ENGINE] [DEPTH] [STOCKFISH_DEPTH] [RUNS] [FILE.epd]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 engine=$(realpath "${1:-build/release/velmar-popcount}")
@@ -10,7 +10,7 @@ depth=${2:-16}
 sfdepth=${3:-20}
 runs=${4:-3}
 tables=$(realpath ../shared/data/syzygy)
-epd=$(realpath bench/endgames.epd)
+epd=$(realpath "${5:-bench/endgames.epd}")
 stockfish=$(command -v stockfish || echo /usr/games/stockfish)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
