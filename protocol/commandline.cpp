@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "protocol/module.h"
-#include "protocol/tablebase_setup.h"
+#include "tablebases/tablebases.h"
 #include "protocol/texts.h"
 #include "base/textutil.h"
 #include "tools/chesstools.h"

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "base/logger.h"
-#include "protocol/tablebase_setup.h"
+#include "base/outputlock.h"
+#include "tablebases/tablebases.h"
 #include "protocol/texts.h"
 
 namespace Velmar {
@@ -26,7 +27,8 @@ ChessModule::~ChessModule() { delete protocol; }
 
 void ChessModule::send(const std::string& line) {
     {
-        std::lock_guard<std::mutex> lock(outputMutex);
+        // The process-wide lock: the tablebase loader writes its lines under it too.
+        std::lock_guard<std::mutex> lock(outputLock());
         // After a failed write nothing more is tried: the reader is gone.
         if (!outputLost.load()) {
             const bool delivered = output ? output->writeLine(line) : writeStandardOutput(line);

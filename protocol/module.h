@@ -122,7 +122,6 @@ public:
     bool quitRequested = false;
     bool ponderEnabled = false;
     bool goPonder = false;
-    std::mutex outputMutex;
 
     // Test hook: lines go here instead of standard output when set.
     ChessLineOutput* output = nullptr;

@@ -11,7 +11,7 @@
 #include "protocol/module.h"
 #include "protocol/texts.h"
 #include "protocol/uci.h"
-#include "search/tablebaseglue.h"
+#include "tablebases/tablebases.h"
 
 namespace Velmar {
 
@@ -48,7 +48,9 @@ void shutDown(ChessModule& module) {
     module.stopAllSearches();
     module.engine.removeListener(&module);
     module.engine.threadPool.destroyThreads();
-    if (tablebaseLargest() != 0) ChessLogMessage(LogInfo) << "free tablebases";
+    if (ChessTablebases::largest != 0) ChessLogMessage(LogInfo) << "free tablebases";
+    ChessTablebases::init("");
+    ChessTablebases::releaseEntryArrays();
     ChessLogMessage(LogInfo) << "End.";
     logger.close();
 }

@@ -4,7 +4,7 @@
 
 #include "base/logger.h"
 #include "protocol/module.h"
-#include "protocol/tablebase_setup.h"
+#include "tablebases/tablebases.h"
 #include "protocol/texts.h"
 #include "base/textutil.h"
 #include "protocol/ucitext.h"

@@ -6,7 +6,7 @@
 #include "search/engine.h"
 #include "search/movepicker.h"
 #include "search/search.h"
-#include "search/tablebaseglue.h"
+#include "tablebases/probeglue.h"
 
 namespace Velmar {
 
@@ -142,11 +142,12 @@ int ChessSearch::node(int alpha, int beta, int depth, int ply, bool inCheck) {
 
     if (engine->tbProbeLimit > 0 && position.halfmoveClock == 0 && position.castlingRights == 0) {
         const int men = popCount(position.occupied);
-        const int largest = tablebaseLargest();
-        if (men < largest || (men == largest && depth / 2 >= engine->syzygyProbeDepth)) {
+        // The preparation capped the probe limit at the largest table size.
+        const int limit = engine->tbProbeLimit;
+        if (men < limit || (men == limit && depth / 2 >= engine->syzygyProbeDepth)) {
             if (mainThread) engine->checkCounter.store(engine->checkInterval, std::memory_order_relaxed);
-            int wdl = 0;
-            if (tablebaseWdl(position, &wdl)) {
+            int32_t wdl = 0;
+            if (probeTablebaseWdl(position, &wdl) == 1) {
                 thread->tbHits.fetch_add(1, std::memory_order_relaxed);
                 const int r = engine->syzygy50MoveRule ? 1 : 0;
                 if (wdl < -r) {

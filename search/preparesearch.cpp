@@ -6,7 +6,7 @@
 #include "board/movetext.h"
 #include "base/logger.h"
 #include "search/engine.h"
-#include "search/tablebaseglue.h"
+#include "tablebases/probeglue.h"
 
 namespace Velmar {
 
@@ -67,9 +67,10 @@ bool ChessEngine::prepareSearch(ChessMoveList& rootMoves) {
         }
     }
 
-    tbProbeLimit = std::min(syzygyProbeLimit, tablebaseLargest());
+    tbProbeLimit = std::min(syzygyProbeLimit, ChessTablebases::largest);
+    int32_t rootWdl = 0;
     if (tbProbeLimit > 0 && popCount(position.occupied) <= tbProbeLimit && position.castlingRights == 0 &&
-        probeTablebaseRoot(position, rootMoves, false)) {
+        probeTablebaseRoot(position, &rootWdl, rootMoves, false)) {
         sortByScoreStable(rootMoves);
         if (!threadPool.threads.empty()) threadPool.threads[0]->tbHits.fetch_add(uint64_t(rootMoves.end));
         tbProbeLimit = 0;  // the filter has decided: no probes below the root

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "protocol/module.h"
-#include "protocol/tablebase_setup.h"
+#include "tablebases/tablebases.h"
 #include "tools/benchmark.h"
 #include "tools/chesstools.h"
 

@@ -3,15 +3,13 @@
 #include <iostream>
 
 #include "protocol/module.h"
-#include "protocol/tablebase_setup.h"
+#include "tablebases/probeglue.h"
+#include "tablebases/tablebases.h"
+#include "tools/tablebase_report.h"
 
 namespace Velmar {
 
 namespace {
-
-// Men of the largest tablebase found.  No prober is built in yet, so no
-// table is ever found.
-int largestTablebase() { return 0; }
 
 // The engine as both printers want it; false (after the message) when the
 // FEN text is refused.
@@ -32,10 +30,16 @@ bool ChessModule::probeTablebases(const std::string& fen) {
     engine.syzygyProbeDepth = syzygyProbeDepth;
     engine.syzygyProbeLimit = syzygyProbeLimit;
     initTablebases(syzygyPath);
-    if (largestTablebase() == 0) {
+    if (ChessTablebases::largest == 0) {
         std::cout << "Tablebases not loaded." << std::endl;
         return false;
     }
+    int32_t wdl = 0;
+    const bool probed = probeTablebaseWdl(engine.position, &wdl) != 0;
+    ChessMoveList moves;
+    int32_t rootWdl = 0;
+    probeTablebaseRoot(engine.position, &rootWdl, moves, true);
+    std::cout << tablebaseReport(ChessTablebases::largest, fen, probed, wdl, moves) << std::flush;
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "protocol/temp_files.h"
 #include "search/book.h"
 #include "support/shared_data.h"
+#include "tablebases/tablebases.h"
 #include "tools/module_test_util.h"
 
 namespace Velmar {
@@ -146,6 +148,55 @@ TEST(ProbeTablebases, NoTablesLoaded) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(t.module->probeTablebases("4k3/8/8/8"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bad FEN string !\n");
+}
+
+// The verdicts of the moves were checked against Stockfish with the same
+// tables (a search restricted to each move).
+TEST(ProbeTablebases, VerdictOfThePositionAndOfEveryMoveBestFirst) {
+    VELMAR_REQUIRE_SHARED_FILE(table, "syzygy/KRvKR.rtbw");
+    struct Case {
+        const char* fen;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"7r/8/8/2k5/3R4/8/8/6K1 w - - 0 1",  // KRvKR, the rook attacked
+         {"WDL = draw", "Rd4-d1 = draw", "Rd4-d2 = draw", "Rd4-d3 = draw", "Rd4-a4 = draw", "Rd4-e4 = draw",
+          "Rd4-f4 = draw", "Rd4-g4 = draw", "Rd4-d7 = draw", "Kg1-f1 = loss", "Kg1-f2 = loss", "Kg1-g2 = loss",
+          "Rd4-b4 = loss", "Rd4-c4 = loss", "Rd4-h4 = loss", "Rd4-d5 = loss", "Rd4-d6 = loss", "Rd4-d8 = loss"}},
+        {"8/2K5/8/8/8/8/3p4/1k2N3 b - - 0 1",  // KPvKN, promotions
+         {"WDL = win", "Kb1-a2 = win", "d2-d1=Q = win", "d2xe1=Q = win", "d2xe1=R = win", "Kb1-a1 = draw",
+          "Kb1-c1 = draw", "Kb1-b2 = draw", "d2-d1=N = draw", "d2-d1=R = draw", "d2-d1=B = draw", "d2xe1=N = draw",
+          "d2xe1=B = draw"}},
+        {"1n6/4Q3/8/k1K5/8/8/8/8 b - - 0 1",  // lost whatever Black plays
+         {"WDL = loss", "Ka5-a4 = loss", "Ka5-a6 = loss", "Nb8-a6 = loss", "Nb8-c6 = loss", "Nb8-d7 = loss"}},
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",  // castling rights: no verdict, no moves
+         {"WDL = no result"}},
+    };
+    for (const Case& c : cases) {
+        VelmarTest::ToolsModule t;
+        t.module->syzygyPath = std::filesystem::path(table).parent_path().string();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(t.module->probeTablebases(c.fen));
+        const std::string out = testing::internal::GetCapturedStdout();
+        ChessTablebases::init("");
+        std::string expected = "Tablebases loaded = 4\nFEN : " + std::string(c.fen) + "\n";
+        for (const auto& line : c.lines) expected += line + "\n";
+        expected += "\n";
+        EXPECT_EQ(out, expected) << c.fen;
+    }
+}
+
+TEST(ProbeTablebases, ExtraBlanksOfTheArgumentAreRepeated) {
+    VELMAR_REQUIRE_SHARED_FILE(table, "syzygy/KQvK.rtbw");
+    VelmarTest::ToolsModule t;
+    t.module->syzygyPath = std::filesystem::path(table).parent_path().string();
+    const std::string fen = "8/8/8/3k4/8/8/8/4K1Q1 w - - 0 1  ";
+    testing::internal::CaptureStdout();
+    t.module->probeTablebases(fen);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ChessTablebases::init("");
+    EXPECT_EQ(out.rfind("Tablebases loaded = 4\nFEN : " + fen + "\nWDL = win\n", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
 }
 
 }  // namespace

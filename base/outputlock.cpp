@@ -1,0 +1,10 @@
+#include "base/outputlock.h"
+
+namespace Velmar {
+
+std::mutex& outputLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace Velmar
