@@ -113,7 +113,9 @@ TEST_F(TablebaseFaultTest, BrokenFilesAreReportedOnceAndNotUsed) {
                 // The WDL table stays in use.
                 EXPECT_EQ(bad.wdl[i], good.wdl[i]);
                 EXPECT_EQ(bad.wdlSuccess[i], good.wdlSuccess[i]);
-                if (bad.dtzSuccess[i] != 0) EXPECT_EQ(bad.dtz[i], good.dtz[i]);
+                if (bad.dtzSuccess[i] != 0) {
+                    EXPECT_EQ(bad.dtz[i], good.dtz[i]);
+                }
             } else if (bad.wdlSuccess[i] != 0) {
                 // Only positions that a capture settles can still be answered.
                 EXPECT_EQ(bad.wdl[i], good.wdl[i]);
@@ -163,7 +165,9 @@ TEST_F(TablebaseFaultTest, FuzzedTablesNeverCrash) {
             const ChessTablebasePosition pos = randomTablebasePosition(material, rng, i % 2 == 1);
             int32_t success = 1;
             const int32_t table = ChessTablebases::probeTable(pos, 0, &success, TablebaseWdl);
-            if (success != 0) EXPECT_TRUE(table >= -2 && table <= 2) << file;
+            if (success != 0) {
+                EXPECT_TRUE(table >= -2 && table <= 2) << file;
+            }
             const int32_t wdl = ChessTablebases::probeWdl(pos, &success);
             if (success != 0) {
                 ++answered;
