@@ -16,6 +16,9 @@ namespace Velmar {
 class ChessSearchThread;
 struct ChessMovePicker;
 
+// A thread's bit in a split point's helper mask (YBWC has at most 64 threads).
+inline constexpr uint64_t threadBit(int id) { return uint64_t(1) << id; }
+
 struct ChessSplitPoint {
     std::mutex mutex;
     ChessSplitPoint* parent = nullptr;
