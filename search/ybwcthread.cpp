@@ -157,6 +157,8 @@ void ChessSearchThreadYBWC::workAtSplitPoint() {
 
     std::unique_lock<std::mutex> lock(sp->mutex);
     search.searchSplitPoint(*sp, lock);
+    // Everything of this visit is undone before the master can see it gone.
+    --stackIndex;
     searching.store(false);
     const uint64_t bit = threadBit(id);
     const bool last = (sp->slavesMask.fetch_and(~bit) & ~bit) == 0;
@@ -164,8 +166,6 @@ void ChessSearchThreadYBWC::workAtSplitPoint() {
         std::lock_guard<std::mutex> wake(sp->master->mutex);
         sp->master->wakeUp.notify_one();
     }
-    lock.unlock();
-    --stackIndex;
 }
 
 void ChessSearchThreadYBWC::pollLimits() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "search/engine.h"
 #include "search/event_log.h"
+#include "search/test_threads.h"
 
 namespace Velmar {
 namespace {
@@ -49,15 +51,29 @@ struct Figures {
     }
 };
 
-class SearchStress : public ::testing::Test {
+// One search thread, or several YBWC threads that split at every node deep
+// enough for a move loop, so that even these short searches open split points.
+struct StressSetup {
+    int threads;
+    int minSplitDepth;
+};
+
+void PrintTo(const StressSetup& setup, std::ostream* out) {
+    *out << setup.threads << " threads, minimum split depth " << setup.minSplitDepth;
+}
+
+class SearchStress : public ::testing::TestWithParam<StressSetup> {
 protected:
     void SetUp() override {
         engine = std::make_unique<ChessEngine>();
         engine->init(4);
+        if (GetParam().threads > 1) engine->threadPool.setThreads(GetParam().threads, *engine);
+        engine->minSplitDepth = GetParam().minSplitDepth;
         engine->newGame();
         engine->addListener(&events);
     }
     void TearDown() override {
+        if (GetParam().threads > 1) std::printf("helpers searched in %d rounds\n", roundsWithHelpers);
         events.setHook(nullptr);
         engine->stopAllSearches();
         engine->removeListener(&events);
@@ -78,7 +94,16 @@ protected:
         const bool ok = std::find(legal.begin(), legal.end(), best) != legal.end();
         EXPECT_TRUE(ok) << "round " << round << " move " << best;
         EXPECT_FALSE(engine->isThinking()) << "round " << round;
+        noteHelpers();
         return ok && !engine->isThinking();
+    }
+    // Counts the rounds in which split points had helpers.
+    void noteHelpers() {
+        for (size_t i = 1; i < engine->threadPool.threads.size(); ++i)
+            if (engine->threadPool.threads[i]->nodes.load() > 0) {
+                ++roundsWithHelpers;
+                return;
+            }
     }
     bool firstNodeSearched() const { return engine->threadPool.threads[0]->nodes.load() > 0; }
     bool overTime(Clock::time_point began, int round) const {
@@ -105,9 +130,10 @@ protected:
     EventLog events;
     std::unique_ptr<ChessEngine> engine;
     std::vector<ChessMove> legal;
+    int roundsWithHelpers = 0;
 };
 
-TEST_F(SearchStress, StartThenStopAtOnce) {
+TEST_P(SearchStress, StartThenStopAtOnce) {
     engine->limits.mode = SearchModeInfinite;
     Figures stopToEvent, stopReturn;
     const auto began = Clock::now();
@@ -125,19 +151,19 @@ TEST_F(SearchStress, StartThenStopAtOnce) {
     stopReturn.print("start+stop: stop to return");
 }
 
-TEST_F(SearchStress, OneNode) {
+TEST_P(SearchStress, OneNode) {
     engine->limits.mode = SearchModeNodes;
     engine->limits.nodes = 1;
     runSearchesToTheirEnd("nodes 1: start to event");
 }
 
-TEST_F(SearchStress, OneMillisecond) {
+TEST_P(SearchStress, OneMillisecond) {
     engine->limits.mode = SearchModeMoveTime;
     engine->limits.moveTime = 1;
     runSearchesToTheirEnd("move time 1 ms: start to event");
 }
 
-TEST_F(SearchStress, PonderThenHitOrStop) {
+TEST_P(SearchStress, PonderThenHitOrStop) {
     engine->limits.mode = SearchModeMoveTime;
     engine->limits.moveTime = 1;
     Figures firstNode, hitToEvent, stopToEvent;
@@ -170,7 +196,7 @@ TEST_F(SearchStress, PonderThenHitOrStop) {
 // Listeners start searches from inside the event while the main thread
 // stops at random moments and starts anew: every started search ends with
 // exactly one event, and nothing deadlocks.
-TEST_F(SearchStress, HandOversRacedByStops) {
+TEST_P(SearchStress, HandOversRacedByStops) {
     std::atomic<uint64_t> handOvers{0};
     std::atomic<int> handOverBudget{0};
     events.setHook([&](size_t) {
@@ -197,9 +223,16 @@ TEST_F(SearchStress, HandOversRacedByStops) {
         ASSERT_EQ(all.size(), started + handOvers.load()) << "round " << round;
         ASSERT_FALSE(engine->isThinking());
         EXPECT_NE(std::find(legal.begin(), legal.end(), all.back().best), legal.end()) << "round " << round;
+        noteHelpers();
     }
     std::printf("hand-overs: %llu searches started in events\n", (unsigned long long)handOvers.load());
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, SearchStress,
+                         ::testing::Values(StressSetup{1, 8}, StressSetup{multiThreadTestCount(), 0}),
+                         [](const ::testing::TestParamInfo<StressSetup>& info) {
+                             return info.param.threads == 1 ? std::string("OneThread") : std::string("YbwcThreads");
+                         });
 
 }  // namespace
 }  // namespace Velmar
