@@ -110,6 +110,8 @@ bool ChessSearchThreadYBWC::split(ChessSearch& search, ChessMovePicker* picker, 
     sp.bestValue.store(*bestValue);
     sp.slavesMask.store(threadBit(id));
 
+    ChessSearchThreadYBWC* recruited[MaxThreadsYBWC];
+    int recruitedCount = 0;
     {
         std::lock_guard<std::mutex> poolLock(pool->mutex);
         std::lock_guard<std::mutex> splitLock(sp.mutex);
@@ -121,9 +123,15 @@ bool ChessSearchThreadYBWC::split(ChessSearch& search, ChessMovePicker* picker, 
             sp.slavesMask.fetch_or(threadBit(helper.id));
             helper.activeSplitPoint = &sp;
             helper.searching.store(true);
-            std::lock_guard<std::mutex> wake(helper.mutex);
-            helper.wakeUp.notify_one();
+            recruited[recruitedCount++] = &helper;
         }
+    }
+    // The helpers are woken after the pool's mutex is released, so that other
+    // threads can open and close split points meanwhile.  Each one's
+    // `searching` was set before its mutex is taken here: no wake-up is lost.
+    for (int i = 0; i < recruitedCount; ++i) {
+        std::lock_guard<std::mutex> wake(recruited[i]->mutex);
+        recruited[i]->wakeUp.notify_one();
     }
 
     idleLoop(&sp);  // still searching: works at sp first, then waits for the helpers
@@ -139,11 +147,9 @@ bool ChessSearchThreadYBWC::split(ChessSearch& search, ChessMovePicker* picker, 
 }
 
 void ChessSearchThreadYBWC::workAtSplitPoint() {
-    ChessSplitPoint* sp;
-    {
-        std::lock_guard<std::mutex> poolLock(pool->mutex);
-        sp = activeSplitPoint;
-    }
+    // Written by the recruiting master before it set `searching`, which this
+    // thread has seen set; nobody changes it until this thread leaves.
+    ChessSplitPoint* const sp = activeSplitPoint;
     ChessSearchStack& stack = stacks[stackIndex];
     stack.keyHistory.copyFrom(*sp->keyHistory);
     // Thread 0 tests the node limit in every search it runs, so that the
