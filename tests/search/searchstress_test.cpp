@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int Rounds = 1000;
-constexpr auto TimeCap = 90s;  // per test, so that a slow sanitizer build still ends
+constexpr auto TimeCap = 45s;  // per test and thread setup, so that a slow sanitizer build still ends
 
 const char* const Positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
