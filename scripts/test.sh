@@ -63,5 +63,5 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/tsan -j "$jobs"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 900 \
-  -R 'EngineControlTest|SearchStress|ThreadAvailability|SearchTest|LazySmpThreads|TablebaseThreads|UciTablebaseFixture' \
+  -R 'EngineControlTest|SearchStress|ThreadAvailability|SearchTest|YbwcSearch|LazySmpThreads|TablebaseThreads|UciTablebaseFixture' \
   -E 'SetThreadsClampsToTheLimitOfTheMode'

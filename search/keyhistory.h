@@ -26,6 +26,11 @@ struct ChessKeyHistory {
         }
         keys[count++] = key;
     }
+    // Only the keys in use: a thread joining a split point copies the master's.
+    void copyFrom(const ChessKeyHistory& other) {
+        count = other.count;
+        std::memcpy(keys, other.keys, sizeof(uint64_t) * size_t(count));
+    }
     void pop() {
         if (count > 0) --count;
     }

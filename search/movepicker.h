@@ -3,6 +3,7 @@
 // are used up.  It returns pseudo-legal moves; the caller tests legality.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
@@ -36,6 +37,16 @@ enum ChessPickStage : int {
 };
 
 using ChessHistoryTable = uint16_t[2][8][64];
+
+// A YBWC master's searches update its history while the helpers at its split
+// points read it through the shared picker: every cell is read and written as
+// a relaxed atomic (plain moves on x86, so the single-thread search pays nothing).
+inline uint16_t readHistory(const uint16_t& cell) {
+    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(cell)).load(std::memory_order_relaxed);
+}
+inline void writeHistory(uint16_t& cell, uint16_t value) {
+    std::atomic_ref<uint16_t>(cell).store(value, std::memory_order_relaxed);
+}
 
 // Most valuable victim first, then least valuable attacker: [victim][attacker].
 struct ChessMvvLvaTable {
@@ -80,7 +91,7 @@ private:
         stage = StageEnd;
         return NoMove;
     }
-    int historyOf(int side, ChessMove m) const { return (*history)[side][movePiece(m)][moveTo(m)]; }
+    int historyOf(int side, ChessMove m) const { return readHistory((*history)[side][movePiece(m)][moveTo(m)]); }
     void generateCaptures(const ChessPosition& position);
     void generateEvasions(const ChessPosition& position);
     void generateQuietChecks(const ChessPosition& position);

@@ -38,12 +38,16 @@ const int8_t (&LmrReductions)[64][64] = LmrData.v;
 
 ChessSearch::ChessSearch(ChessEngine* engine_, ChessSearchThread* thread_, ChessSearchStack* stack,
                          bool checkNodeLimit_)
+    : ChessSearch(engine_, thread_, stack, engine_->position, checkNodeLimit_) {}
+
+ChessSearch::ChessSearch(ChessEngine* engine_, ChessSearchThread* thread_, ChessSearchStack* stack,
+                         const ChessPosition& position_, bool checkNodeLimit_)
     : engine(engine_),
       pool(&engine_->threadPool),
       evalParams(&engine_->evalParams),
       hashTable(&engine_->hashTable),
       thread(thread_),
-      position(engine_->position),
+      position(position_),
       keyHistory(&stack->keyHistory),
       plies(stack->plies),
       pvTable(&stack->pvTable),
@@ -92,8 +96,9 @@ bool ChessSearch::nodeLimitReached() const {
     return pool->totalNodes() >= limit;
 }
 
-bool ChessSearch::splitPossible(int depth) const {
-    return splitting && depth > engine->minSplitDepth && thread->canSplit() && pool->isAnyThreadAvailable(thread);
+bool ChessSearch::splitPossible(int depth, int movesLeft) const {
+    return splitting && depth > engine->minSplitDepth && movesLeft >= 2 && thread->canSplit() &&
+           pool->isAnyThreadAvailable(thread);
 }
 
 // Killer, history and counter-move update after a quiet move refuted a node.
@@ -105,11 +110,13 @@ void ChessSearch::rewardQuiet(int ply, ChessMove move, int bonus, int quietsCoun
         killers[0] = move;
     }
     uint16_t& h = thread->history[us][movePiece(move)][moveTo(move)];
-    if (h + bonus <= HistoryMax) h = uint16_t(h + bonus);
+    const int raised = readHistory(h) + bonus;
+    if (raised <= HistoryMax) writeHistory(h, uint16_t(raised));
     const ChessMove* tried = plies[ply].quietsTried;
     for (int i = 0; i < quietsCount; ++i) {
         uint16_t& q = thread->history[us][movePiece(tried[i])][moveTo(tried[i])];
-        if (q >= bonus) q = uint16_t(q - bonus);
+        const int value = readHistory(q);
+        if (value >= bonus) writeHistory(q, uint16_t(value - bonus));
     }
 }
 

@@ -180,16 +180,20 @@ void ChessSearch::searchRoot(ChessMoveList& rootMoves) {
                     }
                     if (moveIsQuiet(m) && quietsCount < MaxQuietsTried) plies[0].quietsTried[quietsCount++] = m;
 
-                    if (splitPossible(2 * it) && moveCount < working.end - 1 &&
+                    if (splitPossible(2 * it, working.end - moveCount) &&
                         offerSplit(picker, alpha, beta, 2 * it, 0, moveCount, true, inCheck, true, false, 0, &alpha,
                                    &bestMove)) {
-                        if (alpha >= beta) {
-                            if (moveIsQuiet(bestMove) && !inCheck) rewardQuiet(0, bestMove, it * it, quietsCount);
-                            if (!stopped()) hashTable->store(rootKey, bestMove, alpha, storedDepth(2 * it), 0, BoundLower);
-                        } else if (!stopped()) {
-                            // A split point ended by the stop flag has not seen every move.
-                            hashTable->store(rootKey, bestMove, alpha, storedDepth(2 * it), 0,
-                                             bestMove ? BoundExact : BoundUpper);
+                        // As after a move cut short by a stop: the split point
+                        // has not seen every move, so its result is neither
+                        // stored nor a fail high; alpha keeps the moves it completed.
+                        if (!abandoned()) {
+                            if (alpha >= beta) {
+                                if (moveIsQuiet(bestMove) && !inCheck) rewardQuiet(0, bestMove, it * it, quietsCount);
+                                hashTable->store(rootKey, bestMove, alpha, storedDepth(2 * it), 0, BoundLower);
+                            } else {
+                                hashTable->store(rootKey, bestMove, alpha, storedDepth(2 * it), 0,
+                                                 bestMove ? BoundExact : BoundUpper);
+                            }
                         }
                         value = alpha;
                         finished = true;

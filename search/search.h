@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "board/position.h"
 #include "board/types.h"
@@ -16,6 +17,7 @@ class ChessSearchThread;
 class ChessSearchThreadPool;
 struct ChessEvalParameters;
 struct ChessMovePicker;
+struct ChessSplitPoint;
 
 inline constexpr int MaxMultiPV = 32;
 inline constexpr int AspirationWindow = 30;
@@ -43,12 +45,19 @@ struct ChessPVLine {
 class ChessSearch {
 public:
     ChessSearch(ChessEngine* engine, ChessSearchThread* thread, ChessSearchStack* stack, bool checkNodeLimit);
+    // A search from `position` instead of the game's: a thread joining a split point.
+    ChessSearch(ChessEngine* engine, ChessSearchThread* thread, ChessSearchStack* stack,
+                const ChessPosition& position, bool checkNodeLimit);
 
     void searchRoot(ChessMoveList& rootMoves);
     int search(int alpha, int beta, int depth, int ply, bool inCheck);
     int searchPV(int alpha, int beta, int depth, int ply, bool inCheck);
     int qsearch(int alpha, int beta, int qdepth, int ply, bool inCheck);
     int qsearchPV(int alpha, int beta, int qdepth, int ply, bool inCheck);
+    // Takes moves from the split point's shared picker and searches them
+    // until none is left, the node is refuted or the search stops.  Called
+    // and left with `lock` (the split point's mutex) held.
+    void searchSplitPoint(ChessSplitPoint& sp, std::unique_lock<std::mutex>& lock);
 
     ChessEngine* engine;
     ChessSearchThreadPool* pool;
@@ -80,7 +89,9 @@ private:
     bool offerSplit(ChessMovePicker& picker, int alpha, int beta, int depth, int ply, int moveCount, bool isPV,
                     bool inCheck, bool isRoot, bool futilityPruning, int futilityValue, int* bestValue,
                     ChessMove* bestMove);
-    bool splitPossible(int depth) const;
+    // The split test; at the root `movesLeft` are the root moves not yet
+    // taken, and at least two must remain.
+    bool splitPossible(int depth, int movesLeft = 2) const;
 
     bool mainThread;
     bool splitting;  // several YBWC threads: the split test and refutation test are live

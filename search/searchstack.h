@@ -25,11 +25,14 @@ struct ChessPVTable {
         moves[ply][0] = NoMove;
     }
     // Row ply := move followed by row ply + 1.
-    void update(int ply, ChessMove move) {
-        int childLength = length[ply + 1];
+    void update(int ply, ChessMove move) { copyLine(ply, move, *this); }
+    // Row ply := move followed by row ply + 1 of `source` (a helper's table
+    // at a split point writes the master's).
+    void copyLine(int ply, ChessMove move, const ChessPVTable& source) {
+        int childLength = source.length[ply + 1];
         int n = childLength + 1 < MaxPly - 1 ? childLength + 1 : MaxPly - 1;
         moves[ply][0] = move;
-        for (int i = 1; i < n; ++i) moves[ply][i] = moves[ply + 1][i - 1];
+        for (int i = 1; i < n; ++i) moves[ply][i] = source.moves[ply + 1][i - 1];
         length[ply] = n;
     }
 };

@@ -57,12 +57,15 @@ public:
     int id;
     ChessSearchThreadPool* pool;
     ChessEngine* engine;
-    std::atomic<uint64_t> nodes{0};
+    // The counters this thread raises at every node, the flags that other
+    // threads poll for the split test, and the rest each start a cache line
+    // of their own, so that polling never stalls the counting.
+    alignas(64) std::atomic<uint64_t> nodes{0};
     std::atomic<int32_t> selDepth{0};
     std::atomic<uint64_t> tbHits{0};
-    std::atomic<bool> searching{false};
+    alignas(64) std::atomic<bool> searching{false};
     std::atomic<bool> thinking{false};
-    ChessMove bestMove = NoMove;
+    alignas(64) ChessMove bestMove = NoMove;
     ChessMove ponderMove = NoMove;
     int32_t completedDepth = 0;
     int32_t bestScore = 0;

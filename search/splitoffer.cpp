@@ -1,14 +1,17 @@
-// The offer of a split point to idle threads.  The YBWC workers keep their
-// split points ready, but opening one (ChessSearchThreadYBWC::split) is not
-// built yet: every offer is declined and thread 0 searches every node itself,
-// the other threads waiting idle.  With one thread no split is ever offered.
+// The offer of a split point to idle threads: a YBWC thread hands the rest
+// of a node's moves to the threads that are free to help it.
 #include "search/search.h"
+#include "search/searchthread.h"
+#include "search/ybwcthread.h"
 
 namespace Velmar {
 
-bool ChessSearch::offerSplit(ChessMovePicker&, int, int, int, int, int, bool, bool, bool, bool, int, int*,
-                             ChessMove*) {
-    return false;
+bool ChessSearch::offerSplit(ChessMovePicker& picker, int alpha, int beta, int depth, int ply, int moveCount,
+                             bool isPV, bool inCheck, bool isRoot, bool futilityPruning, int futilityValue,
+                             int* bestValue, ChessMove* bestMove) {
+    return static_cast<ChessSearchThreadYBWC*>(thread)->split(*this, &picker, alpha, beta, depth, ply, moveCount,
+                                                              isPV, inCheck, isRoot, futilityPruning,
+                                                              futilityValue, bestValue, bestMove);
 }
 
 }  // namespace Velmar

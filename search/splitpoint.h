@@ -16,9 +16,15 @@ namespace Velmar {
 class ChessSearchThread;
 struct ChessMovePicker;
 
-struct ChessSplitPoint {
+// A thread's bit in a split point's helper mask (YBWC has at most 64 threads).
+inline constexpr uint64_t threadBit(int id) { return uint64_t(1) << id; }
+
+struct alignas(64) ChessSplitPoint {
     std::mutex mutex;
-    ChessSplitPoint* parent = nullptr;
+    // The node's fields and `cutoff`, read at every node below the split
+    // point, share no cache line with the mutex and the counters that taking
+    // a move writes.
+    alignas(64) ChessSplitPoint* parent = nullptr;
     ChessSearchThread* master = nullptr;
     const ChessPosition* position = nullptr;
     ChessMovePicker* picker = nullptr;
@@ -34,7 +40,7 @@ struct ChessSplitPoint {
     bool isRoot = false;
     bool futilityPruning = false;
     std::atomic<bool> cutoff{false};
-    std::atomic<int32_t> moveCount{0};
+    alignas(64) std::atomic<int32_t> moveCount{0};
     std::atomic<ChessMove> bestMove{NoMove};
     std::atomic<int32_t> bestValue{0};
     std::atomic<uint64_t> slavesMask{0};

@@ -9,6 +9,12 @@
 
 namespace Velmar {
 
+namespace {
+
+int threadLimit(int smpMode) { return smpMode == SMPModeYBWC ? MaxThreadsYBWC : MaxThreadsLazy; }
+
+}  // namespace
+
 ChessSearchThreadPool::~ChessSearchThreadPool() { destroyThreads(); }
 
 void ChessSearchThreadPool::setThreads(int n, ChessEngine& engine) {
@@ -18,8 +24,7 @@ void ChessSearchThreadPool::setThreads(int n, ChessEngine& engine) {
     }
     // numThreads is read by a running search: end it before changing anything.
     engine.stopAllSearches();
-    const int limit = engine.smpMode == SMPModeYBWC ? MaxThreadsYBWC : MaxThreadsLazy;
-    n = std::min(n, limit);
+    n = std::min(n, threadLimit(engine.smpMode));
     if (n <= 0) n = 1;
     numThreads = n;
     ChessLogMessage(LogInfo) << "Using " << n << " threads";
@@ -32,7 +37,9 @@ void ChessSearchThreadPool::createThreads(ChessEngine& engine) {
         return;
     }
     destroyThreads();
-    threads.reserve(size_t(std::max(numThreads, 1)));
+    // A count set in Lazy mode may exceed what YBWC's 64-bit helper masks hold.
+    numThreads = std::clamp(numThreads, 1, threadLimit(engine.smpMode));
+    threads.reserve(size_t(numThreads));
     const bool knownKind = engine.smpMode == SMPModeYBWC || engine.smpMode == SMPModeLazy;
     for (int id = 0; id < numThreads; ++id) {
         ChessSearchThread* thread = createThread(engine.smpMode, id, engine);

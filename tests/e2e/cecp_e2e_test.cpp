@@ -372,3 +372,30 @@ TEST(CecpProgram, PlaysAWholeGameAgainstItself) {
     EXPECT_TRUE(exitedWith(white.engine.quit(), 0));
     EXPECT_TRUE(exitedWith(black.engine.quit(), 0));
 }
+
+// Four YBWC threads from the configuration file (CECP has no thread
+// command): a whole game with pondering, then an analysis ended by "exit".
+TEST(CecpProgram, PlaysAWholeGameWithFourYbwcThreads) {
+    CecpPlayer white, black;
+    for (CecpPlayer* player : {&white, &black})
+        player->engine.folder.write("velmar.ini", "MaxThreads = 4\nSMPMode = ybwc\nLogLevel = 7\n");
+    white.setUp(false, "level 0 0:10 0.1");
+    black.setUp(true, "level 0 0:10 0.1");  // Black ponders
+    black.engine.p().send("force");
+    const CecpGameResult result = playCecpGame(white.engine.p(), black.engine.p(), 10000, 100, 160);
+    EXPECT_TRUE(result.finished) << result.failure;
+    EXPECT_GT(result.plies, 0);
+
+    ChildProcess& p = white.engine.p();
+    p.send("force");
+    p.send("new");
+    p.send("analyze");
+    std::vector<std::string> lines = p.drain(1500);
+    p.send("exit");
+    for (const auto& l : white.engine.sync()) lines.push_back(l);
+    EXPECT_TRUE(noMoveLines(lines)) << p.transcript();
+    EXPECT_TRUE(exitedWith(white.engine.quit(), 0));
+    EXPECT_TRUE(exitedWith(black.engine.quit(), 0));
+    const auto log = white.engine.folder.logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "INFO Using 4 threads"), log.end());
+}

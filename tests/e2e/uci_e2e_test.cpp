@@ -597,3 +597,91 @@ TEST(UciProgram, PlaysAWholeGameAgainstItself) {
     }
     EXPECT_TRUE(exitedWith(engine.quit(), 0));
 }
+
+// Four YBWC threads: root moves shared at a split point are announced at once
+// by the threads that take them, the node limit holds over all threads, and
+// pondering, stop and quit behave as with one thread.
+TEST(UciProgram, FourYbwcThreadsSearchPonderAndStopAsOneDoes) {
+    UciEngine engine;
+    engine.startUci();
+    ChildProcess& p = engine.p();
+    p.send("setoption name SMPMode value ybwc");
+    p.send("setoption name Threads value 4");
+    p.send("setoption name Ponder value true");
+    p.send("ucinewgame");
+    const std::string middleGame = "position fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
+
+    p.send(middleGame);
+    p.send("go depth 11");
+    std::vector<std::string> lines;
+    const std::string best = awaitBestMove(p, &lines, 60000);
+    GameReferee referee("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8");
+    EXPECT_TRUE(referee.play(bestMoveOf(best))) << best;
+    bool currentMoves = false;
+    for (const auto& l : lines) {
+        if (startsWith(l, "info currmove")) {
+            currentMoves = true;
+            EXPECT_TRUE(fitsShape(l, "info currmove <move> currmovenumber <n>")) << l;
+            EXPECT_GE(std::stoi(valueAfter(l, "currmovenumber")), 2) << l;
+        } else if (l.find(" pv ") != std::string::npos) {
+            EXPECT_TRUE(fitsShape(l, UciInfoShape)) << l;
+        }
+    }
+    EXPECT_TRUE(currentMoves) << p.transcript();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(valueAfter(lines.back(), "depth"), "11") << lines.back();
+
+    p.send(middleGame);
+    p.send("go nodes 300000");
+    lines.clear();
+    awaitBestMove(p, &lines, 60000);
+    uint64_t reported = 0;
+    for (const auto& l : lines)
+        if (l.find(" nodes ") != std::string::npos) reported = std::stoull(valueAfter(l, "nodes"));
+    EXPECT_LT(reported, 300000u + 300000u / 4 + 20000u) << p.transcript();
+
+    for (const char* end : {"ponderhit", "stop"}) {
+        p.send("position startpos moves e2e4 e7e5");
+        p.send("go ponder wtime 2000 btime 2000");
+        for (const auto& l : p.drain(300)) EXPECT_FALSE(startsWith(l, "bestmove")) << end << " " << l;
+        p.send(end);
+        GameReferee game;
+        ASSERT_TRUE(game.play("e2e4") && game.play("e7e5"));
+        EXPECT_TRUE(game.play(bestMoveOf(awaitBestMove(p, nullptr, 20000)))) << end;
+        engine.sync();
+    }
+
+    p.send("position startpos");
+    p.send("go infinite");
+    p.drain(300);
+    p.send("quit");
+    EXPECT_TRUE(awaitBestMove(p, nullptr, 20000).size() > 9);
+    auto status = p.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(exitedWith(*status, 0));
+    const auto log = engine.folder.logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "INFO Using 4 threads"), log.end());
+}
+
+TEST(UciProgram, PlaysAWholeGameWithFourYbwcThreads) {
+    UciEngine engine;
+    engine.startUci();
+    ChildProcess& p = engine.p();
+    p.send("setoption name Threads value 4");
+    p.send("setoption name Ponder value true");
+    p.send("ucinewgame");
+    GameReferee referee;
+    int clock[2] = {10000, 10000};
+    for (int ply = 0; ply < 160 && !referee.over(); ++ply) {
+        p.send("position startpos" + (referee.moves().empty() ? "" : " moves " + referee.moveList()));
+        p.send("go wtime " + std::to_string(clock[1]) + " btime " + std::to_string(clock[0]) +
+               " winc 100 binc 100");
+        const int side = referee.whiteToMove() ? 1 : 0;
+        const auto started = Clock::now();
+        const std::string best = awaitBestMove(p, nullptr, 30000);
+        const int spent = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+        clock[side] = std::max(clock[side] + 100 - spent, 100);
+        ASSERT_TRUE(referee.play(bestMoveOf(best))) << "ply " << ply << ": " << best << "\n" << referee.moveList();
+    }
+    EXPECT_TRUE(exitedWith(engine.quit(), 0));
+}

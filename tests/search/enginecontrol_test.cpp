@@ -14,6 +14,7 @@
 #include "search/engine.h"
 #include "search/event_log.h"
 #include "search/lazythread.h"
+#include "search/test_threads.h"
 #include "search/timeman.h"
 #include "search/ybwcthread.h"
 #include "support/shared_data.h"
@@ -36,14 +37,18 @@ bool waitUntil(Predicate done, std::chrono::milliseconds limit = 20s) {
     return true;
 }
 
-class EngineControlTest : public ::testing::Test {
+// Every case runs with one search thread and again with several YBWC threads.
+class EngineControlTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         engine = std::make_unique<ChessEngine>();
         engine->init(16);
+        if (GetParam() > 1) engine->threadPool.setThreads(GetParam(), *engine);
         engine->newGame();
         engine->addListener(&events);
     }
+    // For the cases about the pool itself, which set their own thread counts.
+    bool runsOnce() const { return GetParam() == 1; }
     void TearDown() override {
         if (engine) {
             events.setHook(nullptr);
@@ -96,7 +101,7 @@ const LimitCase LimitCases[] = {
     {"infinite", SearchModeInfinite, 0, 0, 0, 30, {0, 0}, {0, 0}, true},
 };
 
-TEST_F(EngineControlTest, EveryLimitSearchesOnThreadZeroAndFinishesOnce) {
+TEST_P(EngineControlTest, EveryLimitSearchesOnThreadZeroAndFinishesOnce) {
     setPosition(BlackToMove);  // the clock of the side to move is Black's
     for (const LimitCase& c : LimitCases) {
         SCOPED_TRACE(c.what);
@@ -146,7 +151,7 @@ TEST_F(EngineControlTest, EveryLimitSearchesOnThreadZeroAndFinishesOnce) {
 
 // "go wtime 500 winc 2000": the increment is more than the clock holds, but
 // the move must come before the clock runs out.
-TEST_F(EngineControlTest, ClockBudgetStaysInsideTheTimeLeft) {
+TEST_P(EngineControlTest, ClockBudgetStaysInsideTheTimeLeft) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeClock;
     engine->limits.timeLeft[White] = 500;
@@ -159,7 +164,7 @@ TEST_F(EngineControlTest, ClockBudgetStaysInsideTheTimeLeft) {
     EXPECT_LT(events.last().timeMs, 500u);
 }
 
-TEST_F(EngineControlTest, NegativeTimesGiveAnEmptyBudgetNotAHugeOne) {
+TEST_P(EngineControlTest, NegativeTimesGiveAnEmptyBudgetNotAHugeOne) {
     setPosition(MiddleGame);
     for (int mode : {SearchModeMoveTime, SearchModeClock}) {
         events.clear();
@@ -176,7 +181,7 @@ TEST_F(EngineControlTest, NegativeTimesGiveAnEmptyBudgetNotAHugeOne) {
 
 // ------------------------------------------------------------ pondering
 
-TEST_F(EngineControlTest, PonderSearchIgnoresItsBudgetUntilTheHit) {
+TEST_P(EngineControlTest, PonderSearchIgnoresItsBudgetUntilTheHit) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeMoveTime;
     engine->limits.moveTime = 40;
@@ -192,7 +197,7 @@ TEST_F(EngineControlTest, PonderSearchIgnoresItsBudgetUntilTheHit) {
     EXPECT_FALSE(engine->pondering.load());
 }
 
-TEST_F(EngineControlTest, PonderSearchAtItsDepthLimitWaitsForTheHit) {
+TEST_P(EngineControlTest, PonderSearchAtItsDepthLimitWaitsForTheHit) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeDepth;
     engine->limits.depth = 2;
@@ -206,7 +211,7 @@ TEST_F(EngineControlTest, PonderSearchAtItsDepthLimitWaitsForTheHit) {
     EXPECT_TRUE(isLegal(events.last().best));
 }
 
-TEST_F(EngineControlTest, PonderSearchEndsOnStop) {
+TEST_P(EngineControlTest, PonderSearchEndsOnStop) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeMoveTime;
     engine->limits.moveTime = 10;
@@ -218,7 +223,7 @@ TEST_F(EngineControlTest, PonderSearchEndsOnStop) {
     EXPECT_TRUE(isLegal(events.last().best));
 }
 
-TEST_F(EngineControlTest, PonderingSearchesAreNotCounted) {
+TEST_P(EngineControlTest, PonderingSearchesAreNotCounted) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeDepth;
     engine->limits.depth = 1;
@@ -232,7 +237,7 @@ TEST_F(EngineControlTest, PonderingSearchesAreNotCounted) {
 
 // ------------------------------------------------------------ start and stop
 
-TEST_F(EngineControlTest, StopRightAfterStartEndsThatSearch) {
+TEST_P(EngineControlTest, StopRightAfterStartEndsThatSearch) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeInfinite;
     for (int i = 0; i < 20; ++i) {
@@ -244,7 +249,7 @@ TEST_F(EngineControlTest, StopRightAfterStartEndsThatSearch) {
     }
 }
 
-TEST_F(EngineControlTest, StopWithoutASearchReturnsAndTheNextStartClearsIt) {
+TEST_P(EngineControlTest, StopWithoutASearchReturnsAndTheNextStartClearsIt) {
     setPosition(MiddleGame);
     engine->stopSearch();
     EXPECT_TRUE(engine->threadPool.stop.load());
@@ -257,7 +262,7 @@ TEST_F(EngineControlTest, StopWithoutASearchReturnsAndTheNextStartClearsIt) {
     EXPECT_EQ(events.last().depth, 3);
 }
 
-TEST_F(EngineControlTest, StartOnTheMainThreadStopsTheRunningSearch) {
+TEST_P(EngineControlTest, StartOnTheMainThreadStopsTheRunningSearch) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeInfinite;
     engine->startSearch(false);
@@ -272,7 +277,7 @@ TEST_F(EngineControlTest, StartOnTheMainThreadStopsTheRunningSearch) {
     EXPECT_EQ(all[1].depth, 2);
 }
 
-TEST_F(EngineControlTest, AfterStopReturnsTheListenersHaveTheResult) {
+TEST_P(EngineControlTest, AfterStopReturnsTheListenersHaveTheResult) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeInfinite;
     engine->startSearch(false);
@@ -283,7 +288,7 @@ TEST_F(EngineControlTest, AfterStopReturnsTheListenersHaveTheResult) {
 
 // ------------------------------------------------------------ hand-over
 
-TEST_F(EngineControlTest, SearchStartedInsideTheEventFollowsWithoutDeadlock) {
+TEST_P(EngineControlTest, SearchStartedInsideTheEventFollowsWithoutDeadlock) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeDepth;
     engine->limits.depth = 1;
@@ -304,7 +309,7 @@ TEST_F(EngineControlTest, SearchStartedInsideTheEventFollowsWithoutDeadlock) {
     EXPECT_FALSE(engine->isThinking());
 }
 
-TEST_F(EngineControlTest, StopWaitsOnlyForTheSearchItStopped) {
+TEST_P(EngineControlTest, StopWaitsOnlyForTheSearchItStopped) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeInfinite;
     events.setHook([&](size_t n) {
@@ -324,7 +329,7 @@ TEST_F(EngineControlTest, StopWaitsOnlyForTheSearchItStopped) {
 // A stop that arrives while the finished search is raising its event came
 // too late to end that search; the search a listener starts inside the event
 // must not wipe it out.
-TEST_F(EngineControlTest, StopDuringTheEventEndsTheHandedOverSearch) {
+TEST_P(EngineControlTest, StopDuringTheEventEndsTheHandedOverSearch) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeDepth;
     engine->limits.depth = 1;
@@ -352,7 +357,7 @@ TEST_F(EngineControlTest, StopDuringTheEventEndsTheHandedOverSearch) {
     EXPECT_TRUE(isLegal(all[1].best));
 }
 
-TEST_F(EngineControlTest, StopAfterTheHandOverEndsTheNewSearch) {
+TEST_P(EngineControlTest, StopAfterTheHandOverEndsTheNewSearch) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeDepth;
     engine->limits.depth = 1;
@@ -376,7 +381,7 @@ TEST_F(EngineControlTest, StopAfterTheHandOverEndsTheNewSearch) {
     EXPECT_EQ(events.count(), 2u);
 }
 
-TEST_F(EngineControlTest, NoLegalMoveAndBookAnswersCanHandOverToo) {
+TEST_P(EngineControlTest, NoLegalMoveAndBookAnswersCanHandOverToo) {
     setPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");  // Black is mated
     events.setHook([&](size_t n) {
         if (n < 3) engine->startSearch(false);
@@ -393,7 +398,7 @@ TEST_F(EngineControlTest, NoLegalMoveAndBookAnswersCanHandOverToo) {
 
 // ------------------------------------------------------------ changes during a search
 
-TEST_F(EngineControlTest, ChangesOfWhatTheSearchReadsStopItFirst) {
+TEST_P(EngineControlTest, ChangesOfWhatTheSearchReadsStopItFirst) {
     struct Change {
         const char* what;
         void (*apply)(ChessEngine&);
@@ -431,7 +436,7 @@ TEST_F(EngineControlTest, ChangesOfWhatTheSearchReadsStopItFirst) {
     }
 }
 
-TEST_F(EngineControlTest, DestroyingThreadsDuringASearchReturns) {
+TEST_P(EngineControlTest, DestroyingThreadsDuringASearchReturns) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeInfinite;
     engine->startSearch(true);  // pondering too: nothing ends it by itself
@@ -451,7 +456,7 @@ TEST_F(EngineControlTest, DestroyingThreadsDuringASearchReturns) {
     EXPECT_EQ(events.count(), 2u);
 }
 
-TEST_F(EngineControlTest, EngineDestroyedWhileSearchingStopsFirst) {
+TEST_P(EngineControlTest, EngineDestroyedWhileSearchingStopsFirst) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeInfinite;
     engine->startSearch(false);
@@ -461,19 +466,20 @@ TEST_F(EngineControlTest, EngineDestroyedWhileSearchingStopsFirst) {
 }
 
 // A listener cannot rebuild the threads it runs on: refused, no deadlock.
-TEST_F(EngineControlTest, ThreadChangeFromInsideTheEventIsRefused) {
+TEST_P(EngineControlTest, ThreadChangeFromInsideTheEventIsRefused) {
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeDepth;
     engine->limits.depth = 1;
     events.setHook([&](size_t) { engine->threadPool.setThreads(3, *engine); });
     searchAndWait();
-    EXPECT_EQ(engine->threadPool.threads.size(), 1u);
+    EXPECT_EQ(engine->threadPool.threads.size(), size_t(GetParam()));
     EXPECT_EQ(events.count(), 1u);
 }
 
 // ------------------------------------------------------------ the pool
 
-TEST_F(EngineControlTest, SetThreadsClampsToTheLimitOfTheMode) {
+TEST_P(EngineControlTest, SetThreadsClampsToTheLimitOfTheMode) {
+    if (!runsOnce()) GTEST_SKIP() << "sets its own thread count";
     struct Case { int mode; int requested; int expected; };
     const Case cases[] = {
         {SMPModeYBWC, 0, 1}, {SMPModeYBWC, -5, 1}, {SMPModeYBWC, 100, 64},
@@ -493,7 +499,8 @@ TEST_F(EngineControlTest, SetThreadsClampsToTheLimitOfTheMode) {
     }
 }
 
-TEST_F(EngineControlTest, SMPModeChangesTheKindAtTheNextRebuild) {
+TEST_P(EngineControlTest, SMPModeChangesTheKindAtTheNextRebuild) {
+    if (!runsOnce()) GTEST_SKIP() << "sets its own thread count";
     engine->setSMPMode(SMPModeLazy);
     EXPECT_EQ(engine->threadPool.threads[0]->type, SMPModeYBWC);
     engine->threadPool.setThreads(2, *engine);
@@ -506,12 +513,14 @@ TEST_F(EngineControlTest, SMPModeChangesTheKindAtTheNextRebuild) {
     EXPECT_EQ(engine->smpMode, SMPModeYBWC);
 }
 
-TEST_F(EngineControlTest, UnknownThreadKindMakesNoThread) {
+TEST_P(EngineControlTest, UnknownThreadKindMakesNoThread) {
+    if (!runsOnce()) GTEST_SKIP() << "sets its own thread count";
     std::unique_ptr<ChessSearchThread> none(engine->threadPool.createThread(5, 0, *engine));
     EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(EngineControlTest, RebuildingTheThreadsEmptiesTheirTables) {
+TEST_P(EngineControlTest, RebuildingTheThreadsEmptiesTheirTables) {
+    if (!runsOnce()) GTEST_SKIP() << "sets its own thread count";
     setPosition(MiddleGame);
     engine->limits.mode = SearchModeDepth;
     engine->limits.depth = 6;
@@ -526,7 +535,8 @@ TEST_F(EngineControlTest, RebuildingTheThreadsEmptiesTheirTables) {
                             [](const ChessPawnHashEntry& e) { return e.key == 0; }));
 }
 
-TEST_F(EngineControlTest, SeveralThreadsSearchAsThreadZeroWithIdleHelpers) {
+TEST_P(EngineControlTest, SeveralThreadsFinishOnThreadZeroWithTheHelpersIdleAfterwards) {
+    if (!runsOnce()) GTEST_SKIP() << "sets its own thread count";
     for (int mode : {SMPModeYBWC, SMPModeLazy}) {
         SCOPED_TRACE(mode);
         engine->setSMPMode(mode);
@@ -587,7 +597,7 @@ TEST(ThreadAvailability, HelpfulMasterHelpsOnlyItsOwnHelpers) {
 
 // ------------------------------------------------------------ book and strength through the pool
 
-TEST_F(EngineControlTest, BookMoveIsPlayedWithoutSearching) {
+TEST_P(EngineControlTest, BookMoveIsPlayedWithoutSearching) {
     VELMAR_REQUIRE_SHARED_FILE(path, "books/performance.bin");
     ASSERT_TRUE(engine->openBook(path));
     EXPECT_TRUE(engine->bookLoaded);
@@ -615,7 +625,7 @@ TEST_F(EngineControlTest, BookMoveIsPlayedWithoutSearching) {
     EXPECT_GT(events.last().nodes, 0u);
 }
 
-TEST_F(EngineControlTest, StrengthBySpeedSlowsTheSearch) {
+TEST_P(EngineControlTest, StrengthBySpeedSlowsTheSearch) {
     setPosition(MiddleGame);
     engine->strengthMode = StrengthModeSpeed;
     engine->setStrength(800);
@@ -633,7 +643,7 @@ TEST_F(EngineControlTest, StrengthBySpeedSlowsTheSearch) {
     EXPECT_LT(events.last().nodes, 200u);
 }
 
-TEST_F(EngineControlTest, StrengthByNodesLimitsEachSearch) {
+TEST_P(EngineControlTest, StrengthByNodesLimitsEachSearch) {
     setPosition(MiddleGame);
     engine->strengthMode = StrengthModeNodes;
     engine->setStrength(1000);
@@ -652,6 +662,11 @@ TEST_F(EngineControlTest, StrengthByNodesLimitsEachSearch) {
     EXPECT_EQ(engine->strengthNodeLimit, 0u);
     EXPECT_EQ(engine->targetNps, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, EngineControlTest, ::testing::Values(1, multiThreadTestCount()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? std::string("OneThread") : std::string("YbwcThreads");
+                         });
 
 }  // namespace
 }  // namespace Velmar

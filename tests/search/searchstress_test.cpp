@@ -2,8 +2,10 @@
 // millisecond, ponder then hit or stop, and hand-overs raced by stops.  Every
 // round must end with exactly one search-finished event carrying a legal
 // move.  Bounded in rounds and in time; the latencies are printed, not tested.
-// Each runs with thread 0 alone and with eight Lazy SMP threads, whose
-// helpers are woken and awaited in every round that searches.
+// Each runs with thread 0 alone, with several YBWC threads that split at every
+// node deep enough for a move loop (so that even these short searches open
+// split points), and with eight Lazy SMP threads, whose helpers are woken and
+// awaited in every round that searches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "search/engine.h"
 #include "search/event_log.h"
+#include "search/test_threads.h"
 
 namespace Velmar {
 namespace {
@@ -26,20 +29,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto TimeCap = 90s;  // per test, so that a slow sanitizer build still ends
+constexpr auto TimeCap = 45s;  // per test and pool, so that a slow sanitizer build still ends
 
 struct StressPool {
     const char* name;
     int mode;
-    int threads;
-    int rounds;  // fewer with many threads: each round wakes and awaits them all
+    int threads;  // 0: as many as the machine's threading tests use
+    int rounds;   // fewer with many threads: each round wakes and awaits them all
+    int minSplitDepth;
 };
 
 void PrintTo(const StressPool& pool, std::ostream* out) { *out << pool.name; }
 
 const StressPool StressPools[] = {
-    {"ThreadZeroAlone", SMPModeYBWC, 1, 1000},
-    {"EightLazyThreads", SMPModeLazy, 8, 300},
+    {"ThreadZeroAlone", SMPModeYBWC, 1, 1000, 8},
+    {"YbwcThreads", SMPModeYBWC, 0, 1000, 0},
+    {"EightLazyThreads", SMPModeLazy, 8, 300, 8},
 };
 
 const char* const Positions[] = {
@@ -71,7 +76,9 @@ protected:
         engine = std::make_unique<ChessEngine>();
         engine->init(4);
         engine->setSMPMode(GetParam().mode);
-        engine->threadPool.setThreads(GetParam().threads, *engine);
+        const int threads = GetParam().threads > 0 ? GetParam().threads : multiThreadTestCount();
+        engine->threadPool.setThreads(threads, *engine);
+        engine->minSplitDepth = GetParam().minSplitDepth;
         engine->newGame();
         rounds = GetParam().rounds;
         engine->addListener(&events);
