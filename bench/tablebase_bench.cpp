@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "tablebases/probeglue.h"
 #include "tablebases/tablebases.h"
 
 using namespace Velmar;
@@ -42,21 +43,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-ChessTablebasePosition fromEngine(const ChessPosition& p) {
-    ChessTablebasePosition t;
-    t.whitePieces = p.occupiedBy[White];
-    t.blackPieces = p.occupiedBy[Black];
-    t.kings = p.pieces[White][King] | p.pieces[Black][King];
-    t.queens = p.pieces[White][Queen] | p.pieces[Black][Queen];
-    t.rooks = p.pieces[White][Rook] | p.pieces[Black][Rook];
-    t.bishops = p.pieces[White][Bishop] | p.pieces[Black][Bishop];
-    t.knights = p.pieces[White][Knight] | p.pieces[Black][Knight];
-    t.pawns = p.pieces[White][Pawn] | p.pieces[Black][Pawn];
-    t.whiteToMove = p.sideToMove == White;
-    t.enPassantSquare = p.epFile == 0 ? 0 : uint8_t((t.whiteToMove ? 40 : 16) + p.epFile - 1);
-    return t;
-}
-
 std::vector<ChessTablebasePosition> answerPositions(const std::string& file) {
     std::vector<ChessTablebasePosition> positions;
     std::ifstream in(file);
@@ -66,7 +52,7 @@ std::vector<ChessTablebasePosition> answerPositions(const std::string& file) {
         for (std::string& f : fields) words >> f;
         ChessPosition p{};
         if (p.setFEN(fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3] + " 0 1"))
-            positions.push_back(fromEngine(p));
+            positions.push_back(toTablebasePosition(p, 0));
     }
     return positions;
 }

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "search/engine.h"
+#include "search/legal_line.h"
 #include "search/recording_listener.h"
 
 namespace Velmar {
 namespace {
+
+using VelmarTest::playsLegally;
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -37,18 +40,6 @@ protected:
         return listener.finished.empty() ? RecordingListener::Finished{} : listener.finished.back();
     }
 
-    // Plays moves on a copy of the game position; false at the first illegal one.
-    bool playsLegally(ChessPosition pos, const std::vector<ChessMove>& moves, ChessPosition* end = nullptr) {
-        for (ChessMove m : moves) {
-            if (!pos.isPseudoLegal(m)) return false;
-            const int us = pos.sideToMove;
-            ChessUndoInfo undo;
-            pos.makeMove(m, undo);
-            if (pos.isSquareAttacked(pos.kingSquare[us], us ^ 1)) return false;
-        }
-        if (end) *end = pos;
-        return true;
-    }
 
     RecordingListener listener;  // outlives the engine and its threads
     std::unique_ptr<ChessEngine> engine;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "search/engine.h"
+#include "search/legal_line.h"
 #include "search/recording_listener.h"
 #include "search/search.h"
 #include "search/test_threads.h"
@@ -19,6 +20,8 @@
 
 namespace Velmar {
 namespace {
+
+using VelmarTest::playsLegally;
 
 const char* const MiddleGame = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
 
@@ -98,17 +101,6 @@ protected:
             EXPECT_EQ(thread(i).stackIndex, 0) << "thread " << i;
         }
         EXPECT_EQ(thread(0).activeSplitPoint, nullptr);
-    }
-    bool playsLegally(ChessPosition pos, const std::vector<ChessMove>& moves, ChessPosition* end = nullptr) {
-        for (ChessMove m : moves) {
-            if (!pos.isPseudoLegal(m)) return false;
-            const int us = pos.sideToMove;
-            ChessUndoInfo undo;
-            pos.makeMove(m, undo);
-            if (pos.isSquareAttacked(pos.kingSquare[us], us ^ 1)) return false;
-        }
-        if (end) *end = pos;
-        return true;
     }
 
     SplitListener listener;  // outlives the engine and its threads

@@ -8,26 +8,14 @@
 #include <string>
 
 #include "board/position.h"
+#include "tablebases/probeglue.h"
 #include "tablebases/tbposition.h"
 
 namespace VelmarTest {
 
 // The prober's view of an engine position (castling rights are dropped).
 inline Velmar::ChessTablebasePosition tablebasePositionOf(const Velmar::ChessPosition& p) {
-    using namespace Velmar;
-    ChessTablebasePosition t;
-    t.whitePieces = p.occupiedBy[White];
-    t.blackPieces = p.occupiedBy[Black];
-    t.kings = p.pieces[White][King] | p.pieces[Black][King];
-    t.queens = p.pieces[White][Queen] | p.pieces[Black][Queen];
-    t.rooks = p.pieces[White][Rook] | p.pieces[Black][Rook];
-    t.bishops = p.pieces[White][Bishop] | p.pieces[Black][Bishop];
-    t.knights = p.pieces[White][Knight] | p.pieces[Black][Knight];
-    t.pawns = p.pieces[White][Pawn] | p.pieces[Black][Pawn];
-    t.whiteToMove = p.sideToMove == White;
-    t.halfmoveClock = p.halfmoveClock;
-    t.enPassantSquare = p.epFile == 0 ? 0 : uint8_t((t.whiteToMove ? 40 : 16) + p.epFile - 1);
-    return t;
+    return Velmar::toTablebasePosition(p, p.halfmoveClock);
 }
 
 inline Velmar::ChessTablebasePosition tablebasePositionFrom(const std::string& fen) {
