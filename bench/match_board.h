@@ -10,6 +10,7 @@
 #include "board/bitboard.h"
 #include "board/movetext.h"
 #include "board/position.h"
+#include "tools/perft.h"
 #include "tools/san.h"
 
 namespace Velmar {
@@ -46,19 +47,9 @@ class MatchBoard {
     std::vector<ChessMove> legalMoves() const {
         ChessPosition p = position;
         ChessMoveList list;
-        if (p.isInCheck())
-            p.generateEvasions(list);
-        else
-            p.generateAll(list);
+        Velmar::legalMoves(p, list);
         std::vector<ChessMove> legal;
-        ChessUndoInfo undo;
-        const int us = p.sideToMove;
-        for (int i = 0; i < list.end; ++i) {
-            const ChessMove move = list.moves[i].move;
-            p.makeMove(move, undo);
-            if (!p.isSquareAttacked(p.kingSquare[us], us ^ 1)) legal.push_back(move);
-            p.unmakeMove(move, undo);
-        }
+        for (int i = 0; i < list.end; ++i) legal.push_back(list.moves[i].move);
         return legal;
     }
 
